@@ -1,0 +1,67 @@
+# Sourced by the test and main-job commands: one Xvfb display, one wineserver with Wine's
+# services already up, and the project's nginx on 127.0.0.1:80, all stopped by session_stop.
+# Wine's background services inherit the output of the program that starts them, so they are
+# started here with output not captured; otherwise CTest waits for their pipes to close.
+
+session_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+session_build=${SKIMLET_BUILD_DIR:-$session_repo/build}
+session_xvfb_pid=
+session_nginx_started=
+
+# The ANSI code page under Wine follows the locale; these give 1252.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEPREFIX="$session_build/wineprefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+# No Mono or Gecko: their installers would wait for a click that never comes.
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+
+session_start_display() {
+    if [ -n "${DISPLAY:-}" ] && [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
+        return 0
+    fi
+    local n
+    for n in $(seq 91 199); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+            session_xvfb_pid=$!
+            export DISPLAY=":$n"
+            local tries
+            for tries in $(seq 1 100); do
+                [ -e "/tmp/.X11-unix/X$n" ] && return 0
+                kill -0 "$session_xvfb_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            echo "session: Xvfb did not start on :$n" >&2
+            return 1
+        fi
+    done
+    echo "session: no free display number" >&2
+    return 1
+}
+
+session_start_wine() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+session_start_nginx() {
+    local root=${1:-$session_repo/samples}
+    local dir="$session_build/nginx"
+    mkdir -p "$dir/tmp"
+    sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" "$session_repo/scripts/nginx.conf" >"$dir/nginx.conf"
+    nginx -c "$dir/nginx.conf" -p "$dir" </dev/null
+    session_nginx_started=1
+}
+
+session_stop() {
+    if [ -n "$session_nginx_started" ] && [ -f "$session_build/nginx/nginx.pid" ]; then
+        nginx -c "$session_build/nginx/nginx.conf" -p "$session_build/nginx" -s stop 2>/dev/null || true
+    fi
+    wineserver -k 2>/dev/null || true
+    if [ -n "$session_xvfb_pid" ]; then
+        kill "$session_xvfb_pid" 2>/dev/null || true
+        wait "$session_xvfb_pid" 2>/dev/null || true
+    fi
+}
