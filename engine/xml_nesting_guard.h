@@ -1,0 +1,5 @@
+// xml_nesting_guard.h — measures how deep TinyXML would recurse for a body, without parsing it.
+#pragma once
+
+// True when no element of the body lies deeper than maxDepth levels, as TinyXML would nest them.
+bool xmlNestingWithin(const char* body, int maxDepth);
