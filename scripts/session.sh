@@ -7,6 +7,8 @@ session_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 session_build=${SKIMLET_BUILD_DIR:-$session_repo/build}
 session_xvfb_pid=
 session_nginx_started=
+# Tests read the server's address from here; two checkouts on one machine use two addresses.
+export SKIMLET_NGINX_ADDRESS=${SKIMLET_NGINX_ADDRESS:-127.0.0.1}
 
 # The ANSI code page under Wine follows the locale; these give 1252.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -50,7 +52,7 @@ session_start_nginx() {
     local root=${1:-$session_repo/samples}
     local dir="$session_build/nginx"
     mkdir -p "$dir/tmp"
-    sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" "$session_repo/scripts/nginx.conf" >"$dir/nginx.conf"
+    sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" "$session_repo/scripts/nginx.conf" >"$dir/nginx.conf"
     nginx -c "$dir/nginx.conf" -p "$dir" </dev/null
     session_nginx_started=1
 }
