@@ -1,0 +1,194 @@
+// feedcheck.cpp — skimlet-feedcheck: shows what the plugin would store for one feed, so that a
+// user can see why a feed shows an error. It downloads and reads exactly as the plugin does.
+#include "engine/feed_document_reader.h"
+#include "engine/feed_model.h"
+#include "engine/feed_request.h"
+#include "engine/http_fetcher.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char usage[] = "usage: skimlet-feedcheck [--json] URL | [--json] --file PATH\n";
+
+enum Outcome { OUTCOME_STORED, OUTCOME_PARSE_ERROR, OUTCOME_INVALID_FORMAT, OUTCOME_NO_DATA, OUTCOME_DOWNLOAD_FAILED };
+
+const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed"};
+const char* const outcomeStatus[] = {"", STATUS_PARSE_ERROR, STATUS_INVALID_FORMAT, STATUS_NO_DATA, STATUS_DOWNLOAD_FAILED};
+
+struct Check {
+    Outcome outcome = OUTCOME_NO_DATA;
+    bool fetched = false;
+    int32_t fetchResult = 0;
+};
+
+Outcome readBody(Feed& feed, const char* body) {
+    if (*body == '\0')
+        return OUTCOME_NO_DATA;
+    switch (readFeedDocument(feed, body)) {
+    case DOC_STORED: return OUTCOME_STORED;
+    case DOC_PARSE_ERROR: return OUTCOME_PARSE_ERROR;
+    case DOC_INVALID_FORMAT: return OUTCOME_INVALID_FORMAT;
+    }
+    return OUTCOME_PARSE_ERROR;
+}
+
+Check checkUrl(Feed& feed, const char* url) {
+    Check check;
+    HttpFetcher fetcher;
+    check.fetched = true;
+    check.fetchResult = fetcher.fetch(url, feedRequestHeaders);
+    if (check.fetchResult != FETCH_OK) {
+        check.outcome = OUTCOME_DOWNLOAD_FAILED;
+        return check;
+    }
+    int32_t length = 0;
+    const char* body = fetcher.responseBody(&length);
+    check.outcome = length == 0 ? OUTCOME_NO_DATA : readBody(feed, body);
+    return check;
+}
+
+bool readFile(const char* path, std::string& contents) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        contents.append(block, n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// Stored texts are in the ANSI code page; the output is UTF-8.
+std::string ansiToUtf8(const char* text) {
+    int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (units <= 0)
+        return std::string();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], units);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(bytes - 1));
+    return utf8;
+}
+
+std::string jsonString(const char* ansiText) {
+    std::string out = "\"";
+    for (unsigned char c : ansiToUtf8(ansiText)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void printJson(const Feed& feed, const Check& check) {
+    std::string out = "{\"outcome\": \"";
+    out += outcomeNames[check.outcome];
+    out += "\"";
+    if (check.fetched)
+        out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
+    out += ", \"status\": " + jsonString(outcomeStatus[check.outcome]);
+    out += ", \"title\": " + jsonString(feed.title());
+    out += ", \"link\": " + jsonString(feed.link());
+    out += ", \"description\": " + jsonString(feed.description());
+    out += ", \"items\": [";
+    for (int32_t i = 0; i < feed.itemCount(); ++i) {
+        const FeedItem& item = feed.itemAt(i);
+        if (i > 0)
+            out += ", ";
+        out += "{\"title\": " + jsonString(item.title.get()) + ", \"link\": " + jsonString(item.link.get()) +
+               ", \"description\": " + jsonString(item.description.get()) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+void printText(const Feed& feed, const Check& check) {
+    std::printf("outcome:     %s\n", outcomeNames[check.outcome]);
+    if (check.fetched)
+        std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
+    if (check.outcome != OUTCOME_STORED)
+        std::printf("status:      %s\n", ansiToUtf8(outcomeStatus[check.outcome]).c_str());
+    std::printf("title:       %s\n", ansiToUtf8(feed.title()).c_str());
+    std::printf("link:        %s\n", ansiToUtf8(feed.link()).c_str());
+    std::printf("description: %s\n", ansiToUtf8(feed.description()).c_str());
+    std::printf("items:       %d\n", static_cast<int>(feed.itemCount()));
+    for (int32_t i = 0; i < feed.itemCount(); ++i) {
+        const FeedItem& item = feed.itemAt(i);
+        std::printf("\n[%d] %s\n    %s\n", static_cast<int>(i + 1), ansiToUtf8(item.title.get()).c_str(),
+                    ansiToUtf8(item.link.get()).c_str());
+        if (*item.description.get())
+            std::printf("    %s\n", ansiToUtf8(item.description.get()).c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool json = false;
+    const char* url = nullptr;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0 && !json) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc && !path && !url) {
+            path = argv[++i];
+        } else if (argv[i][0] != '-' && !path && !url) {
+            url = argv[i];
+        } else {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    if (!url && !path) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+
+    // Exact bytes: no CR before every LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+
+    Feed feed("", url ? url : "", true);
+    Check check;
+    if (url) {
+        check = checkUrl(feed, url);
+    } else {
+        std::string contents;
+        if (!readFile(path, contents)) {
+            std::fprintf(stderr, "skimlet-feedcheck: cannot read %s\n", path);
+            return 1;
+        }
+        // Like a download, the document ends at its first zero byte.
+        check.outcome = readBody(feed, contents.c_str());
+    }
+
+    if (json)
+        printJson(feed, check);
+    else
+        printText(feed, check);
+    return check.outcome == OUTCOME_STORED ? 0 : 1;
+}
