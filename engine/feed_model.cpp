@@ -22,6 +22,12 @@ void Feed::addItem(std::unique_ptr<FeedItem> item) {
     items.push_back(std::move(item));
 }
 
+void Feed::moveItemsFrom(Feed& other) {
+    for (auto& item : other.items)
+        items.push_back(std::move(item));
+    other.items.clear();
+}
+
 const FeedItem* Feed::findItemByLink(const char* key) const {
     for (const auto& item : items) {
         if (std::strcmp(item->link.get(), key ? key : "") == 0)
@@ -41,4 +47,9 @@ void FeedList::clear() {
     for (auto& feed : feeds)
         feed.reset();
     feeds.clear();
+}
+
+FeedList& feedList() {
+    static FeedList feeds;
+    return feeds;
 }

@@ -36,6 +36,8 @@ public:
 
     void clearItems();
     void addItem(std::unique_ptr<FeedItem> item);
+    // Appends the other feed's items, which it no longer holds.
+    void moveItemsFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }
     // The first item whose link equals the key byte for byte, or null.
@@ -79,3 +81,6 @@ public:
 private:
     std::vector<std::unique_ptr<Feed>> feeds;
 };
+
+// The plugin's feeds, empty at load; filled by every settings read.
+FeedList& feedList();

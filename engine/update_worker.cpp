@@ -1,0 +1,214 @@
+// update_worker.cpp — the background update run: one run at a time, abortable, awaited at
+// shutdown. The worker never holds the feed lock while it downloads, parses or sends, and the
+// window thread keeps delivering sent messages while it waits for the worker, so a new-item
+// broadcast in flight cannot leave the two threads waiting for each other.
+#include "engine/update_worker.h"
+
+#include "engine/display_list.h"
+#include "engine/feed_document_reader.h"
+#include "engine/feed_lock.h"
+#include "engine/feed_model.h"
+#include "engine/feed_request.h"
+#include "engine/http_fetcher.h"
+#include "frame/content_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/host_messages.h"
+#include "view/feed_settings_record.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FetcherSlot {
+    CRITICAL_SECTION lock;
+    HttpFetcher* fetcher = nullptr; // the running run's fetcher, guarded by lock
+    bool stopRequested = false;     // guarded by lock; a run that publishes its fetcher late still sees it
+    FetcherSlot() { InitializeCriticalSection(&lock); }
+    ~FetcherSlot() { DeleteCriticalSection(&lock); }
+};
+
+std::atomic<bool> running{false}; // set by the window thread, cleared by the worker
+HANDLE workerThread = nullptr;    // the latest run's thread; joined by stopUpdate and the next start
+FetcherSlot current;
+
+void publishFetcher(HttpFetcher* fetcher) {
+    EnterCriticalSection(&current.lock);
+    current.fetcher = fetcher;
+    if (fetcher && current.stopRequested)
+        fetcher->abort();
+    LeaveCriticalSection(&current.lock);
+}
+
+std::string sanitised(const char* text) {
+    std::string out = text ? text : "";
+    for (char& c : out) {
+        if (c == '"')
+            c = '\'';
+    }
+    return out;
+}
+
+// One feed's step after a successful download: parse outside the lock, store under it.
+void storeDocument(int32_t position, const Feed& snapshot, const char* body,
+                   std::vector<std::string>& announcements) {
+    Feed parsed("", "", true);
+    DocumentOutcome outcome = readFeedDocument(parsed, body);
+
+    FeedLock lock;
+    Feed& feed = feedList().at(position);
+    if (outcome == DOC_PARSE_ERROR || outcome == DOC_INVALID_FORMAT) {
+        feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
+        rebuildDisplayList();
+        return;
+    }
+    feed.setTitle(parsed.title());
+    feed.setLink(parsed.link());
+    feed.setDescription(parsed.description());
+    feed.moveItemsFrom(parsed);
+    rebuildDisplayList();
+
+    if (!feedSettings().popupNotify || snapshot.itemCount() == 0)
+        return;
+    HWND window = frameState()->window;
+    for (int32_t i = 0; i < feed.itemCount(); ++i) {
+        const FeedItem& item = feed.itemAt(i);
+        if (snapshot.findItemByLink(item.link.get()))
+            continue;
+        char command[newItemCommandSize];
+        formatNewItemCommand(command, window, feed.caption(), item.title.get());
+        announcements.emplace_back(command);
+    }
+}
+
+void setErrorAndRebuild(int32_t position, const char* status) {
+    FeedLock lock;
+    feedList().at(position).setErrorTitle(status);
+    rebuildDisplayList();
+}
+
+DWORD WINAPI runUpdate(void*) {
+    bool aborted = false;
+    {
+        HttpFetcher fetcher;
+        publishFetcher(&fetcher);
+        for (int32_t position = 0;; ++position) {
+            std::unique_ptr<Feed> snapshot;
+            std::string url;
+            {
+                FeedLock lock;
+                if (position >= feedList().count())
+                    break;
+                Feed& feed = feedList().at(position);
+                if (!feed.enabled)
+                    continue;
+                snapshot = std::make_unique<Feed>(feed);
+                url = feed.url();
+                feed.clearItems();
+                rebuildDisplayList();
+            }
+
+            int32_t result = fetcher.fetch(url.c_str(), feedRequestHeaders);
+            if (result != FETCH_OK) {
+                setErrorAndRebuild(position, STATUS_DOWNLOAD_FAILED);
+                if (result == FETCH_ABORTED) {
+                    aborted = true;
+                    break;
+                }
+                continue;
+            }
+            int32_t length = 0;
+            const char* body = fetcher.responseBody(&length);
+            if (length == 0) {
+                setErrorAndRebuild(position, STATUS_NO_DATA);
+                continue;
+            }
+            std::vector<std::string> announcements;
+            storeDocument(position, *snapshot, body, announcements);
+            for (const std::string& command : announcements)
+                sendBroadcast(command.c_str());
+        }
+        publishFetcher(nullptr);
+    }
+    running = false;
+    return aborted ? 1 : 0;
+}
+
+// Waits for a thread while delivering the messages that other threads send to this one.
+void awaitThread(HANDLE thread) {
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1)
+            return;
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+void releaseWorkerThread() {
+    if (!workerThread)
+        return;
+    awaitThread(workerThread);
+    CloseHandle(workerThread);
+    workerThread = nullptr;
+}
+
+} // namespace
+
+void startUpdate() {
+    if (running.exchange(true))
+        return;
+    // The previous run has cleared its flag and is only returning; join it before its handle goes.
+    releaseWorkerThread();
+    EnterCriticalSection(&current.lock);
+    current.stopRequested = false;
+    LeaveCriticalSection(&current.lock);
+    workerThread = CreateThread(nullptr, 0, runUpdate, nullptr, 0, nullptr);
+    if (!workerThread)
+        running = false;
+}
+
+void stopUpdate() {
+    if (!workerThread)
+        return;
+    EnterCriticalSection(&current.lock);
+    current.stopRequested = true;
+    if (current.fetcher)
+        current.fetcher->abort();
+    LeaveCriticalSection(&current.lock);
+    releaseWorkerThread();
+}
+
+bool updateRunning() {
+    return running;
+}
+
+void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    if (feedSettings().timerUpdate)
+        startUpdate();
+}
+
+void formatNewItemCommand(char (&command)[newItemCommandSize], HWND window, const char* caption, const char* title) {
+    char head[64];
+    std::snprintf(head, sizeof head, "@Chimebox.addevent %lu \"",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    std::string text = head + sanitised(caption) + ": " + sanitised(title);
+    if (text.size() > newItemCommandSize - 2)
+        text.resize(newItemCommandSize - 2);
+    text += '"';
+    std::snprintf(command, newItemCommandSize, "%s", text.c_str());
+}
+
+void contentShutdown() {
+    FeedSettings& settings = feedSettings();
+    KillTimer(nullptr, settings.timerId);
+    settings.timerId = 0;
+    stopUpdate();
+    if (settings.separatorPen) {
+        DeleteObject(settings.separatorPen);
+        settings.separatorPen = nullptr;
+    }
+}

@@ -1,0 +1,134 @@
+// feed_menu.cpp — the feed entries of the main menu and the feed commands they send.
+#include "engine/display_list.h"
+#include "engine/feed_lock.h"
+#include "engine/feed_model.h"
+#include "engine/update_worker.h"
+#include "frame/content_hooks.h"
+#include "frame/broadcast_dispatch.h"
+#include "frame/host_functions.h"
+#include "frame/identity.h"
+#include "view/feed_settings_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "%s%s %d": the prefix, the command word and the feed's position counted from 0.
+const char* feedCommand(char (&command)[100], const char* word, int32_t n) {
+    std::snprintf(command, sizeof command, "%s%s %d", commandPrefix(), word, static_cast<int>(n));
+    return command;
+}
+
+void addFeedMenu(HostMenu* feedsMenu, const Feed& feed, int32_t n) {
+    char menuId[1000];
+    std::snprintf(menuId, sizeof menuId, "%s_IDFeed%d", "Skimlet", static_cast<int>(n));
+    HostMenu* menu = host().MakeNamedMenu(feed.caption(), menuId, true);
+    char command[100];
+    host().MakeMenuItem(menu, "enabled", feedCommand(command, "feeds.toggle", n), feed.enabled);
+    host().MakeMenuItemString(menu, "caption", feedCommand(command, "feeds.caption", n), feed.caption());
+    host().MakeMenuItemString(menu, "url", feedCommand(command, "feeds.url", n), feed.url());
+    host().MakeMenuItemInt(menu, "max items", feedCommand(command, "feeds.maxitems", n), feed.maxItems, 0, 100);
+    host().MakeSubmenu(feedsMenu, menu, feed.caption());
+}
+
+// Reads a decimal integer as strtol does; answers false when no digits are there.
+bool readNumber(const char*& cursor, long& value) {
+    char* end = nullptr;
+    value = std::strtol(cursor, &end, 10);
+    if (end == cursor)
+        return false;
+    cursor = end;
+    return true;
+}
+
+Feed* feedAt(long n) {
+    if (n < 0 || n >= feedList().count())
+        return nullptr;
+    return &feedList().at(static_cast<int32_t>(n));
+}
+
+void toggleFeed(const char* arguments) {
+    long n = 0;
+    readNumber(arguments, n);
+    FeedLock lock;
+    if (Feed* feed = feedAt(n)) {
+        feed->enabled = !feed->enabled;
+        rebuildDisplayList();
+    }
+}
+
+void setMaxItems(const char* arguments) {
+    if (*arguments == '\0')
+        return;
+    const char* cursor = arguments + 1;
+    long n = 0;
+    long value = 0;
+    if (!readNumber(cursor, n) || !readNumber(cursor, value))
+        return;
+    FeedLock lock;
+    if (Feed* feed = feedAt(n)) {
+        feed->maxItems = static_cast<int32_t>(value);
+        rebuildDisplayList();
+    }
+}
+
+// "index text": the text is everything after the first blank behind the index's start.
+void setFeedText(const char* arguments, bool caption) {
+    if (*arguments == '\0')
+        return;
+    const char* cursor = arguments + 1;
+    long n = 0;
+    readNumber(cursor, n);
+    const char* blank = std::strchr(arguments + 1, ' ');
+    if (!blank)
+        return;
+    FeedLock lock;
+    Feed* feed = feedAt(n);
+    if (!feed)
+        return;
+    if (caption) {
+        feed->setCaption(blank + 1);
+        rebuildDisplayList();
+    } else {
+        feed->setUrl(blank + 1);
+    }
+}
+
+} // namespace
+
+bool contentMenu(HostMenu* menu) {
+    HostMenu* feedsMenu = host().MakeNamedMenu("Feeds", "Skimlet_IDFeeds", true);
+    {
+        FeedLock lock;
+        const FeedList& feeds = feedList();
+        for (int32_t n = 0; n < feeds.count(); ++n)
+            addFeedMenu(feedsMenu, feeds.at(n), n);
+    }
+    host().MakeSubmenu(menu, feedsMenu, "Feeds");
+    host().MakeMenuNOP(menu, nullptr);
+    char command[100];
+    std::snprintf(command, sizeof command, "%stimerupdate", commandPrefix());
+    host().MakeMenuItem(menu, "Timer Update", command, feedSettings().timerUpdate);
+    std::snprintf(command, sizeof command, "%supdate", commandPrefix());
+    host().MakeMenuItem(menu, "Force Update!", command, false);
+    return true;
+}
+
+// The words are tested in a fixed order, each on what the earlier matches left.
+void contentCommand(const char* text) {
+    const char* cursor = text;
+    if (consumePrefix(&cursor, "timerupdate"))
+        feedSettings().timerUpdate = !feedSettings().timerUpdate;
+    if (consumePrefix(&cursor, "update"))
+        startUpdate();
+    if (consumePrefix(&cursor, "feeds.toggle"))
+        toggleFeed(cursor);
+    if (consumePrefix(&cursor, "feeds.maxitems"))
+        setMaxItems(cursor);
+    if (consumePrefix(&cursor, "feeds.caption"))
+        setFeedText(cursor, true);
+    if (consumePrefix(&cursor, "feeds.url"))
+        setFeedText(cursor, false);
+}

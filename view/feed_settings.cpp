@@ -1,0 +1,130 @@
+// feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
+// switches, the layout values and styles, and the metrics derived from them.
+#include "engine/display_list.h"
+#include "engine/feed_lock.h"
+#include "engine/feed_model.h"
+#include "engine/update_worker.h"
+#include "frame/content_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/host_functions.h"
+#include "frame/style_index.h"
+#include "frame/settings_access.h"
+#include "view/feed_settings_record.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+FeedSettings settings; // zero until the first read
+
+// Feed keys carry the feed's position counted from 1.
+const char* feedKey(char (&key)[64], const char* format, int32_t n) {
+    std::snprintf(key, sizeof key, format, static_cast<int>(n));
+    return key;
+}
+
+StyleElement* readStyle(const char* key) {
+    return host().GetSettingPtr(styleIndexFromName(readSettingString(key, "")));
+}
+
+// The list steps by whole lines, so a line needs a height: when the stored font height gives
+// none (a font given by character height, or negative description rows), one line is the
+// font's measured cell height with no description rows.
+int32_t measuredCellHeight(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight > 0 ? metrics.tmHeight : 1;
+}
+
+void deriveMetrics() {
+    HFONT font = hostState()->font;
+    LOGFONTA logFont = {};
+    settings.fontHeight = 0;
+    if (font && GetObjectA(font, sizeof logFont.lfHeight, &logFont) > 0)
+        settings.fontHeight = logFont.lfHeight;
+    settings.lineHeight = (settings.descriptionLines + 1) * settings.fontHeight;
+    if (settings.lineHeight <= 0)
+        settings.lineHeight = measuredCellHeight(font);
+}
+
+void readFeeds(int32_t feedCount) {
+    FeedList& feeds = feedList();
+    for (int32_t n = 1; n <= feedCount; ++n) {
+        char key[64];
+        const bool enabled = readSettingBool(feedKey(key, "feed[%d].enabled", n), false);
+        // The host's texts are copied before the next read can replace them.
+        const std::string url = readSettingString(feedKey(key, "feed[%d].url", n), "");
+        const std::string caption = readSettingString(feedKey(key, "feed[%d].caption", n), "");
+        auto feed = std::make_unique<Feed>(caption.c_str(), url.c_str(), enabled);
+        feed->maxItems = readSettingInt(feedKey(key, "feed[%d].maxItems", n), 20);
+        feeds.append(std::move(feed));
+    }
+}
+
+} // namespace
+
+FeedSettings& feedSettings() {
+    return settings;
+}
+
+void contentReadSettings() {
+    // The feeds are about to be destroyed: no run may be using them.
+    stopUpdate();
+    {
+        FeedLock lock;
+        feedList().clear();
+
+        settings.timerMinutes = readSettingInt("timer", 10);
+        settings.showTitlebar = readSettingBool("showTitlebar", false);
+        settings.scrollSpeed = readSettingInt("scrollSpeed", 1);
+        settings.popupNotify = readSettingBool("popupNotify", false);
+        settings.descriptionLines = readSettingInt("descriptionLines", 0);
+        settings.margin.left = readSettingInt("margin.left", 10);
+        settings.margin.top = readSettingInt("margin.top", 10);
+        settings.margin.right = readSettingInt("margin.right", 10);
+        settings.margin.bottom = readSettingInt("margin.bottom", 10);
+        settings.timerUpdate = readSettingBool("timerUpdate", false);
+        settings.reconfigureUpdate = readSettingBool("reconfigureUpdate", false);
+        readFeeds(readSettingInt("feedCount", 0));
+
+        settings.listStyle = readStyle("style.list");
+        settings.selectStyle = readStyle("style.select");
+        settings.descriptionStyle = readStyle("style.description");
+        deriveMetrics();
+
+        if (settings.separatorPen)
+            DeleteObject(settings.separatorPen);
+        settings.separatorPen = CreatePen(PS_SOLID, 1, settings.listStyle ? settings.listStyle->textColor : 0);
+    }
+
+    if (settings.timerId != 0)
+        KillTimer(nullptr, settings.timerId);
+    const UINT interval = static_cast<UINT>(settings.timerMinutes * 60000);
+    settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
+
+    rebuildDisplayList();
+    if (settings.reconfigureUpdate)
+        startUpdate();
+}
+
+void contentWriteSettings() {
+    writeSettingBool("timerUpdate", settings.timerUpdate);
+    FeedLock lock;
+    const FeedList& feeds = feedList();
+    for (int32_t i = 0; i < feeds.count(); ++i) {
+        const Feed& feed = feeds.at(i);
+        char key[64];
+        writeSettingBool(feedKey(key, "feed[%d].enabled", i + 1), feed.enabled);
+        writeSettingString(feedKey(key, "feed[%d].caption", i + 1), feed.caption());
+        writeSettingString(feedKey(key, "feed[%d].url", i + 1), feed.url());
+        writeSettingInt(feedKey(key, "feed[%d].maxItems", i + 1), feed.maxItems);
+    }
+}

@@ -1,0 +1,26 @@
+// list_view.h — the feed lines as the user sees and handles them: layout, painting, selection,
+// scrolling and opening a line's link.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+struct ListViewState {
+    int32_t selectedIndex; // -1: no selection
+    int32_t topIndex;      // first visible display line
+    RECT innerPadding;     // between the list area's edges and the text; fixed
+    int32_t listAreaWidth;
+    int32_t listAreaHeight;
+    int32_t textAreaWidth;
+    int32_t textAreaHeight;
+};
+
+ListViewState& listViewState();
+
+// The display line under a point in window coordinates, or -1.
+int32_t hitTestLine(int32_t x, int32_t y);
+
+// True for the links that "open" may be given: web addresses only, since a path or another
+// scheme from a downloaded document would make the shell run a program.
+bool isOpenableLink(const char* link);
