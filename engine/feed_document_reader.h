@@ -26,7 +26,7 @@ constexpr int maxDocumentNesting = 256;
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
 DocumentOutcome readFeedDocument(Feed& feed, const char* body);
 
-// A newly allocated ANSI text, or null for null.
+// A newly allocated ANSI text, or null for null (or when memory runs out).
 std::unique_ptr<char[]> utf8ToAnsi(const char* text);
 
 // The text of the element's first child when that is text (CDATA included), else null.

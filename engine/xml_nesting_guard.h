@@ -2,4 +2,5 @@
 #pragma once
 
 // True when no element of the body lies deeper than maxDepth levels, as TinyXML would nest them.
+// False also for a body that TinyXML would read beyond its terminating zero.
 bool xmlNestingWithin(const char* body, int maxDepth);

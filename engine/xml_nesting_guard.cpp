@@ -1,0 +1,363 @@
+// xml_nesting_guard.cpp — one pass over a body that follows TinyXML 2.6.2's tokenizer step by
+// step and counts the element levels its parser would recurse into.
+//
+// Two rules keep the count from falling below TinyXML's. Where TinyXML stops (an error, text at
+// the top level, the end of the body) the scan may stop as well, or carry on: TinyXML recurses no
+// deeper after that point, so carrying on can only over-count. Where the scan skips text (attribute
+// values, comments, CDATA, declarations, unknown tags) it ends the skip exactly where TinyXML does,
+// byte classes, UTF-8 mode and entity quirks included; skipping further would hide the nesting behind.
+#include "engine/xml_nesting_guard.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// How TinyXML reads at the current point of the body.
+struct Reading {
+    bool utf8 = false;          // its UTF-8 mode: BOM-like sequences are white space, sequences step whole
+    bool encodingKnown = false; // fixed by a byte-order mark or by the first top-level declaration
+    bool pastEnd = false;       // TinyXML would read beyond the terminating zero
+};
+
+enum class Node { declaration, comment, cdata, unknown, element };
+
+// TinyXML's byte classes, built on the same C library calls, so the current locale sorts bytes
+// alike for both. Bytes from 127 up are letters to it.
+bool isWhiteSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+}
+
+bool isNameStart(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 127 ? std::isalpha(byte) != 0 : true) || c == '_';
+}
+
+bool isNameChar(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 127 ? std::isalnum(byte) != 0 : true) || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+bool startsWith(const char* p, const char* tag) {
+    return std::strncmp(p, tag, std::strlen(tag)) == 0;
+}
+
+// TinyXML's ToLower: tolower on the plain char value, as it folds "<?xml" and the declaration's
+// names; a locale's folding of other bytes then agrees as well.
+int foldCase(int c, bool utf8) {
+    return utf8 && c >= 128 ? c : std::tolower(c);
+}
+
+bool startsWithIgnoringCase(const char* p, const char* tag, bool utf8) {
+    while (*p && *tag && foldCase(*p, utf8) == foldCase(*tag, utf8)) {
+        ++p;
+        ++tag;
+    }
+    return *tag == 0;
+}
+
+const char* skipWhiteSpace(const char* p, bool utf8) {
+    for (;;) {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        // UTF-8 mode also skips the byte-order mark and the non-characters EF BF BE and EF BF BF.
+        if (utf8 && u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+            p += 3;
+            continue;
+        }
+        if (!*p || !isWhiteSpace(*p))
+            return p;
+        ++p;
+    }
+}
+
+const char* skipName(const char* p) {
+    while (*p && isNameChar(*p))
+        ++p;
+    return p;
+}
+
+// The length TinyXML gives a UTF-8 sequence by its lead byte; invalid leads count one.
+int sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 1;
+}
+
+// Past an entity reference as TiXmlBase::GetEntity reads it, or null where TinyXML stops. A
+// numeric reference runs to the next ';' anywhere ahead and only the digits after the last '#' (or
+// 'x') before it are checked, so "&#x<a>x1;" is one character: TinyXML steps over the tag inside.
+// `decoded` receives the character as TinyXML stores it while no encoding is known.
+const char* skipEntity(const char* p, std::string* decoded) {
+    if (p[1] == '#' && p[2]) {
+        const bool hex = p[2] == 'x';
+        if (hex && !p[3])
+            return nullptr;
+        const char* end = std::strchr(p + (hex ? 3 : 2), ';');
+        if (!end)
+            return nullptr;
+        unsigned long code = 0;
+        unsigned multiplier = 1;
+        for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
+            unsigned digit;
+            if (*q >= '0' && *q <= '9')
+                digit = static_cast<unsigned>(*q - '0');
+            else if (hex && *q >= 'a' && *q <= 'f')
+                digit = static_cast<unsigned>(*q - 'a' + 10);
+            else if (hex && *q >= 'A' && *q <= 'F')
+                digit = static_cast<unsigned>(*q - 'A' + 10);
+            else
+                return nullptr;
+            code += multiplier * digit;
+            multiplier *= hex ? 16 : 10;
+        }
+        if (decoded)
+            decoded->push_back(static_cast<char>(code));
+        return end + 1;
+    }
+    static const struct {
+        const char* text;
+        char character;
+    } named[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& entity : named) {
+        if (startsWith(p, entity.text)) {
+            if (decoded)
+                decoded->push_back(entity.character);
+            return p + std::strlen(entity.text);
+        }
+    }
+    // TinyXML drops an unrecognised '&' and reads on after it.
+    return p + 1;
+}
+
+// Past one character of text as TiXmlBase::GetChar steps it, or null where TinyXML stops.
+const char* stepChar(const char* p, Reading& reading, std::string* decoded) {
+    const int length = reading.utf8 ? sequenceLength(static_cast<unsigned char>(*p)) : 1;
+    if (length == 1) {
+        if (*p == '&')
+            return skipEntity(p, decoded);
+        if (decoded)
+            decoded->push_back(*p);
+        return p + 1;
+    }
+    // TinyXML steps a whole sequence even across the terminating zero and then reads beyond the
+    // body: nothing can be said about what it finds there, so the body is refused.
+    for (int i = 1; i < length; ++i) {
+        if (!p[i]) {
+            reading.pastEnd = true;
+            return nullptr;
+        }
+    }
+    return p + length;
+}
+
+// Past a quoted attribute value (p at the opening quote). A UTF-8 lead byte or an entity can
+// carry TinyXML over the closing quote, so the value is stepped character by character.
+const char* skipQuoted(const char* p, Reading& reading, std::string* decoded) {
+    const char quote = *p++;
+    while (*p && *p != quote) {
+        p = stepChar(p, reading, decoded);
+        if (!p)
+            return nullptr;
+    }
+    if (!*p)
+        return nullptr;
+    ++p;
+    return *p ? p : nullptr;
+}
+
+// Past one attribute as TiXmlAttribute::Parse reads it (p at its name), or null where TinyXML stops.
+const char* skipAttribute(const char* p, Reading& reading, std::string* value) {
+    if (!isNameStart(*p))
+        return nullptr;
+    p = skipName(p);
+    if (!*p)
+        return nullptr;
+    p = skipWhiteSpace(p, reading.utf8);
+    if (*p != '=')
+        return nullptr;
+    p = skipWhiteSpace(p + 1, reading.utf8);
+    if (*p == '\'' || *p == '"')
+        return skipQuoted(p, reading, value);
+    // An unquoted value ends at white space, '/' or '>'; a quote inside it is TinyXML's error.
+    while (*p && !isWhiteSpace(*p) && *p != '/' && *p != '>') {
+        if (*p == '\'' || *p == '"')
+            return nullptr;
+        if (value)
+            value->push_back(*p);
+        ++p;
+    }
+    return p;
+}
+
+// Past a start tag (p at '<') up to the element's content; `empty` tells a "/>" tag.
+const char* skipStartTag(const char* p, Reading& reading, bool& empty) {
+    p = skipWhiteSpace(p + 1, reading.utf8);
+    if (!isNameStart(*p))
+        return nullptr;
+    p = skipName(p);
+    for (;;) {
+        p = skipWhiteSpace(p, reading.utf8);
+        if (!*p)
+            return nullptr;
+        if (*p == '/') {
+            empty = true;
+            return p[1] == '>' ? p + 2 : nullptr;
+        }
+        if (*p == '>')
+            return p + 1;
+        // Repeated attribute names are TinyXML's error; not checking them only over-counts.
+        p = skipAttribute(p, reading, nullptr);
+        if (!p || !*p)
+            return nullptr;
+    }
+}
+
+// Past an end tag (p at "</"). The name is not matched against the start tag's: where they
+// differ TinyXML stops, and every well-formed end tag still ends where TinyXML ends it.
+const char* skipEndTag(const char* p, bool utf8) {
+    p = skipWhiteSpace(skipName(p + 2), utf8);
+    return *p == '>' ? p + 1 : nullptr;
+}
+
+// Past text inside an element, to the '<' after it; white space steps a byte, the rest by GetChar.
+const char* skipText(const char* p, Reading& reading) {
+    while (*p && *p != '<') {
+        if (isWhiteSpace(*p))
+            ++p;
+        else if (!(p = stepChar(p, reading, nullptr)))
+            return nullptr;
+    }
+    return *p ? p : nullptr;
+}
+
+// TinyXML looks for "-->" from the byte after "<!--", so "<!-->" opens a comment and does not end it.
+const char* skipComment(const char* p) {
+    const char* end = std::strstr(p + 4, "-->");
+    return end ? end + 3 : nullptr;
+}
+
+const char* skipCdata(const char* p) {
+    const char* end = std::strstr(p + 9, "]]>");
+    return end ? end + 3 : nullptr;
+}
+
+// A DOCTYPE, a processing instruction other than "<?xml" or a stray '<' ends at the first '>',
+// quotes and brackets notwithstanding.
+const char* skipUnknown(const char* p) {
+    const char* end = std::strchr(p + 1, '>');
+    return end ? end + 1 : nullptr;
+}
+
+// Past a declaration (p at "<?xml" in any case). TinyXML reads words beginning with "version",
+// "encoding" or "standalone" (any case) as attributes, whose quoted values may hold '>', and skips
+// any other word up to white space or '>': "<?xml-stylesheet href='a>b'?>" ends inside the quotes.
+// `encoding` receives the last encoding value read.
+const char* skipDeclaration(const char* p, Reading& reading, std::string* encoding) {
+    p += 5;
+    while (*p) {
+        if (*p == '>')
+            return p + 1;
+        p = skipWhiteSpace(p, reading.utf8);
+        if (!*p)
+            return nullptr;
+        const bool isEncoding = startsWithIgnoringCase(p, "encoding", reading.utf8);
+        if (isEncoding || startsWithIgnoringCase(p, "version", reading.utf8) ||
+            startsWithIgnoringCase(p, "standalone", reading.utf8)) {
+            std::string* value = isEncoding ? encoding : nullptr;
+            if (value)
+                value->clear();
+            p = skipAttribute(p, reading, value);
+            if (!p)
+                return nullptr;
+        } else {
+            while (*p && *p != '>' && !isWhiteSpace(*p))
+                ++p;
+        }
+    }
+    return nullptr;
+}
+
+// TinyXML's mode after its first top-level declaration: UTF-8 for an empty encoding or one that
+// begins with "utf-8" or "utf8" in any case, legacy otherwise.
+bool encodingMeansUtf8(const std::string& encoding) {
+    const char* name = encoding.c_str();
+    return !*name || startsWithIgnoringCase(name, "UTF-8", false) || startsWithIgnoringCase(name, "UTF8", false);
+}
+
+Node identify(const char* p, bool utf8) {
+    if (startsWithIgnoringCase(p, "<?xml", utf8))
+        return Node::declaration;
+    if (startsWith(p, "<!--"))
+        return Node::comment;
+    if (startsWith(p, "<![CDATA["))
+        return Node::cdata;
+    if (startsWith(p, "<!"))
+        return Node::unknown;
+    return isNameStart(p[1]) ? Node::element : Node::unknown;
+}
+
+} // namespace
+
+bool xmlNestingWithin(const char* body, int maxDepth) {
+    if (!body)
+        return true;
+    Reading reading;
+    const auto* u = reinterpret_cast<const unsigned char*>(body);
+    if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+        reading.utf8 = true;
+        reading.encodingKnown = true;
+    }
+    int depth = 0;
+    const char* p = body;
+    for (;;) {
+        p = skipWhiteSpace(p, reading.utf8);
+        if (!*p)
+            return true;
+        if (*p != '<') {
+            if (depth == 0)
+                return true; // TinyXML ends the document at text outside the elements
+            p = skipText(p, reading);
+        } else if (depth > 0 && p[1] == '/') {
+            p = skipEndTag(p, reading.utf8);
+            --depth;
+        } else {
+            switch (identify(p, reading.utf8)) {
+            case Node::declaration: {
+                const bool decidesEncoding = depth == 0 && !reading.encodingKnown;
+                std::string encoding;
+                p = skipDeclaration(p, reading, decidesEncoding ? &encoding : nullptr);
+                if (p && decidesEncoding) {
+                    reading.utf8 = encodingMeansUtf8(encoding);
+                    reading.encodingKnown = true;
+                }
+                break;
+            }
+            case Node::comment:
+                p = skipComment(p);
+                break;
+            case Node::cdata:
+                p = skipCdata(p);
+                break;
+            case Node::unknown:
+                p = skipUnknown(p);
+                break;
+            case Node::element: {
+                if (++depth > maxDepth)
+                    return false;
+                bool empty = false;
+                p = skipStartTag(p, reading, empty);
+                if (empty)
+                    --depth;
+                break;
+            }
+            }
+        }
+        if (!p)
+            return !reading.pastEnd;
+    }
+}

@@ -1,0 +1,377 @@
+// Document reader: both feed shapes, what becomes an item, conversion decided by the declaration,
+// failures that leave the feed alone, and the nesting guard in front of TinyXML on a worker thread.
+#include "engine/feed_document_reader.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        ADD_FAILURE() << "cannot open " << path;
+        return text;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
+    std::fclose(file);
+    return text;
+}
+
+std::string fixture(const char* name) {
+    return readFile(std::string(SKIMLET_FIXTURES_DIR) + "/feeds/" + name);
+}
+
+std::string sample(const char* name) {
+    return readFile(std::string(SKIMLET_SAMPLES_DIR) + "/" + name);
+}
+
+std::string repeat(const std::string& text, int count) {
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A feed as the worker hands it over: configured, fields of an earlier update, items cleared.
+std::unique_ptr<Feed> earlierFeed() {
+    auto feed = std::make_unique<Feed>("Gazette", "http://gazette.example.org/rss", true);
+    feed->maxItems = 7;
+    feed->setTitle("Earlier title");
+    feed->setLink("http://earlier.example.org/");
+    feed->setDescription("Earlier description");
+    return feed;
+}
+
+void expectConfigurationKept(const Feed& feed) {
+    EXPECT_STREQ(feed.caption(), "Gazette");
+    EXPECT_STREQ(feed.url(), "http://gazette.example.org/rss");
+    EXPECT_TRUE(feed.enabled);
+    EXPECT_EQ(feed.maxItems, 7);
+}
+
+void expectUnchanged(const Feed& feed) {
+    expectConfigurationKept(feed);
+    EXPECT_STREQ(feed.title(), "Earlier title");
+    EXPECT_STREQ(feed.link(), "http://earlier.example.org/");
+    EXPECT_STREQ(feed.description(), "Earlier description");
+    EXPECT_EQ(feed.itemCount(), 0);
+}
+
+struct ExpectedItem {
+    const char* title;
+    const char* link;
+    const char* description;
+};
+
+void expectItems(const Feed& feed, std::initializer_list<ExpectedItem> expected) {
+    ASSERT_EQ(feed.itemCount(), static_cast<int32_t>(expected.size()));
+    int32_t position = 0;
+    for (const auto& item : expected) {
+        const FeedItem& actual = feed.itemAt(position++);
+        EXPECT_STREQ(actual.title.get(), item.title) << "item " << position;
+        EXPECT_STREQ(actual.link.get(), item.link) << "item " << position;
+        EXPECT_STREQ(actual.description.get(), item.description) << "item " << position;
+    }
+}
+
+// The titles of the feed's items, joined by '|'.
+std::string itemTitles(const Feed& feed) {
+    std::string titles;
+    for (int32_t i = 0; i < feed.itemCount(); ++i)
+        titles += (i ? "|" : "") + std::string(feed.itemAt(i).title.get());
+    return titles;
+}
+
+TEST(FeedDocumentReader, StatusTexts) {
+    EXPECT_STREQ(STATUS_DOWNLOAD_FAILED, " - ERROR: Unable to download data from server");
+    EXPECT_STREQ(STATUS_NO_DATA, " - ERROR: Document contains no data");
+    EXPECT_STREQ(STATUS_PARSE_ERROR, " - ERROR: Error parsing XML file");
+    EXPECT_STREQ(STATUS_INVALID_FORMAT, " - ERROR: Invalid document format");
+}
+
+TEST(FeedDocumentReader, ReadsRssChannelAndEverySiblingFromTheFirstItemOn) {
+    auto feed = earlierFeed();
+    ASSERT_EQ(readFeedDocument(*feed, fixture("rss-channel.xml").c_str()), DOC_STORED);
+    expectConfigurationKept(*feed);
+    EXPECT_STREQ(feed->title(), "Harbour Gazette");
+    EXPECT_STREQ(feed->link(), "http://gazette.example.org/");
+    EXPECT_STREQ(feed->description(), "News from the harbour district");
+    // The image before the items is not one; the textInput after them is.
+    expectItems(*feed, {
+        {"Ferry timetable changes", "http://gazette.example.org/ferry", "Summer sailings start a week early."},
+        {"Fish market reopens", "", "The stalls are back on the quay."},
+        {"Lighthouse repainted", "http://gazette.example.org/lighthouse", "Scaffolding comes down on Friday."},
+        {"Search", "http://gazette.example.org/search", "Search the archive"},
+    });
+}
+
+TEST(FeedDocumentReader, ReadsRdfItemsBesideTheChannel) {
+    auto feed = earlierFeed();
+    ASSERT_EQ(readFeedDocument(*feed, fixture("rdf-channel.rdf").c_str()), DOC_STORED);
+    expectConfigurationKept(*feed);
+    EXPECT_STREQ(feed->title(), "Lab Notes");
+    EXPECT_STREQ(feed->link(), "http://lab.example.com/");
+    EXPECT_STREQ(feed->description(), "Short notes from the lab");
+    expectItems(*feed, {
+        {"Centrifuge calibrated", "http://lab.example.com/notes/1", "Within tolerance after the bearing swap."},
+        {"Freezer alarm tested", "http://lab.example.com/notes/2", "The pager now rings the night shift."},
+        {"Search notes", "http://lab.example.com/search", "Search the lab notes"},
+    });
+}
+
+TEST(FeedDocumentReader, ItemsStartAtTheFirstItemElement) {
+    const struct {
+        const char* body;
+        const char* titles;
+    } cases[] = {
+        {"<rss><channel><title>C</title><image><title>I</title></image></channel></rss>", ""},
+        {"<rss><channel><title>C</title><entry><title>0</title></entry><item><title>1</title></item>"
+         "<!-- c --><entry><title>2</title></entry><item><title>3</title></item></channel></rss>",
+         "1|2|3"},
+        // In RDF the channel is a sibling too: after the first item it becomes an item.
+        {"<rdf:RDF><item><title>1</title></item><channel><title>C</title></channel>"
+         "<item><title>2</title></item></rdf:RDF>",
+         "1|C|2"},
+    };
+    for (const auto& c : cases) {
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, c.body), DOC_STORED) << c.body;
+        EXPECT_STREQ(feed->title(), "C") << c.body;
+        EXPECT_EQ(itemTitles(*feed), c.titles) << c.body;
+    }
+}
+
+TEST(FeedDocumentReader, OtherShapesAreInvalidFormat) {
+    const char* bodies[] = {
+        "<RSS version=\"2.0\"><channel><title>T</title><item><title>i</title></item></channel></RSS>",
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>T</title><entry><title>e</title></entry></feed>",
+        "<rss version=\"2.0\"><title>T</title><item><title>i</title></item></rss>",
+        "<rss><Channel><title>T</title></Channel></rss>",
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><item><title>i</title></item></rdf:RDF>",
+        "<rdf:rdf><channel><title>T</title></channel><item><title>i</title></item></rdf:rdf>",
+        "<RDF><channel><title>T</title></channel><item><title>i</title></item></RDF>",
+        "<?xml version=\"1.0\"?><!-- nothing else -->",
+    };
+    for (const char* body : bodies) {
+        auto feed = earlierFeed();
+        EXPECT_EQ(readFeedDocument(*feed, body), DOC_INVALID_FORMAT) << body;
+        expectUnchanged(*feed);
+    }
+}
+
+TEST(FeedDocumentReader, UnparsableBodiesLeaveTheFeedAlone) {
+    const std::string cutShort = fixture("cut-short.xml");
+    const char* bodies[] = {
+        "<rss><channel><title>T</titel></channel></rss>",
+        "<rss><channel><title>T</title></channel></rss",
+        cutShort.c_str(),
+        "<rss><channel><item><title a=\"1\" a=\"2\">T</title></item></channel></rss>",
+        " \r\n\t ",
+        "",
+        "no markup at all",
+    };
+    for (const char* body : bodies) {
+        auto feed = earlierFeed();
+        EXPECT_EQ(readFeedDocument(*feed, body), DOC_PARSE_ERROR) << body;
+        expectUnchanged(*feed);
+    }
+}
+
+TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
+    // "@" stands for the element's name; the same markup is tried in all six fields.
+    const struct {
+        const char* markup;
+        const char* text;
+    } cases[] = {
+        {"<@><![CDATA[ <b>Bold</b> &amp; more ]]></@>", " <b>Bold</b> &amp; more "},
+        {"<@>Fish &amp; chips &lt;3&gt; &#65;&#x42;</@>", "Fish & chips <3> AB"},
+        {"<@>  Hello \r\n   wide\t\t world \n</@>", "Hello wide world"},
+        {"<@>Text <b>bold</b> tail</@>", "Text"},
+        {"<@><b>Bold</b> text</@>", ""},
+        {"<@><!-- note -->text</@>", ""},
+        {"<@></@>", ""},
+        {"<@/>", ""},
+        {"", ""},
+        {"<@>First</@><@>Second</@>", "First"},
+    };
+    for (const auto& c : cases) {
+        std::string fields;
+        for (const char* name : {"title", "link", "description"})
+            fields += replaceAll(c.markup, "@", name);
+        const std::string body = "<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>";
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << body;
+        for (const char* text : {feed->title(), feed->link(), feed->description()}) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, c.text) << body;
+        }
+        expectItems(*feed, {{c.text, c.text, c.text}});
+    }
+}
+
+TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
+    ASSERT_EQ(GetACP(), 1252u) << "these cases are written for the ANSI code page 1252";
+    const std::string document =
+        "<rss><channel><title>Caf\xC3\xA9</title><link>http://example.org/caf\xC3\xA9</link>"
+        "<description>Men\xC3\xBC \xE2\x82\xAC</description><item><title>Z\xC3\xBCrich</title>"
+        "<link>http://example.org/z\xC3\xBCrich</link><description>\xC3\xA0 la carte</description>"
+        "</item></channel></rss>";
+    const struct {
+        const char* prologue;
+        bool converted;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+        {"<?xml version='1.0' encoding='Utf-8' standalone='yes'?>\n", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+        {"<?xml version=\"1.0\" encoding=\"utf8\"?>", false},
+        {"<?xml version=\"1.0\" encoding=\" utf-8\"?>", false},
+        {"<?xml version=\"1.0\" encoding=\"utf-8 \"?>", false},
+        {"<?xml version=\"1.0\" encoding=\"utf-16\"?>", false},
+        {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", false},
+        {"<?xml version=\"1.0\"?>", false},
+        {"", false},
+        {"\xEF\xBB\xBF", false},
+        {"<!-- first --><?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
+    };
+    for (const auto& c : cases) {
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, (c.prologue + document).c_str()), DOC_STORED) << c.prologue;
+        EXPECT_STREQ(feed->title(), c.converted ? "Caf\xE9" : "Caf\xC3\xA9") << c.prologue;
+        EXPECT_STREQ(feed->description(), c.converted ? "Men\xFC \x80" : "Men\xC3\xBC \xE2\x82\xAC") << c.prologue;
+        // Links keep the document's bytes either way.
+        EXPECT_STREQ(feed->link(), "http://example.org/caf\xC3\xA9") << c.prologue;
+        expectItems(*feed, {{c.converted ? "Z\xFCrich" : "Z\xC3\xBCrich", "http://example.org/z\xC3\xBCrich",
+                             c.converted ? "\xE0 la carte" : "\xC3\xA0 la carte"}});
+    }
+}
+
+TEST(FeedDocumentReader, Utf8ToAnsiConvertsToTheAnsiCodePage) {
+    ASSERT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(utf8ToAnsi(nullptr), nullptr);
+    const struct {
+        std::string utf8;
+        std::string ansi;
+    } cases[] = {
+        {"", ""},
+        {"plain ASCII", "plain ASCII"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"},
+        {"\xE2\x80\x94 \xE2\x80\x9Cquoted\xE2\x80\x9D", "\x97 \x93quoted\x94"},
+        {"\xE4\xB8\xAD center", "? center"}, // not in 1252: the system's default character
+        {repeat("\xC3\xA9", 100000), repeat("\xE9", 100000)},
+    };
+    for (const auto& c : cases) {
+        auto ansi = utf8ToAnsi(c.utf8.c_str());
+        ASSERT_NE(ansi, nullptr);
+        EXPECT_EQ(std::string(ansi.get()), c.ansi) << c.utf8.substr(0, 40);
+    }
+}
+
+struct WorkerCall {
+    Feed* feed;
+    const char* body;
+    DocumentOutcome outcome;
+    bool returned;
+};
+
+DWORD WINAPI workerThread(LPVOID parameter) {
+    auto* call = static_cast<WorkerCall*>(parameter);
+    call->outcome = readFeedDocument(*call->feed, call->body);
+    call->returned = true;
+    return 0;
+}
+
+// Runs the reader on a new thread with the default stack size, as the update worker does. A stack
+// overflow there would end the whole test program, not just fail the case.
+DocumentOutcome readOnWorkerThread(Feed& feed, const std::string& body) {
+    WorkerCall call{&feed, body.c_str(), DOC_STORED, false};
+    HANDLE thread = CreateThread(nullptr, 0, workerThread, &call, 0, nullptr);
+    if (!thread) {
+        ADD_FAILURE() << "CreateThread failed: " << GetLastError();
+        return DOC_STORED;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_TRUE(call.returned);
+    return call.outcome;
+}
+
+const std::string channelHead = "<rss><channel><title>Deep</title><link>http://deep.example.org/</link>"
+                                "<item><title>Only</title><link>http://deep.example.org/1</link></item><item>";
+const std::string channelTail = "</item></channel></rss>";
+
+TEST(FeedDocumentReaderNesting, DeepBodyIsRefusedBeforeItExhaustsTheStack) {
+    const std::string body = channelHead + repeat("<a>", 100000) + repeat("</a>", 100000) + channelTail;
+    auto feed = earlierFeed();
+    EXPECT_EQ(readOnWorkerThread(*feed, body), DOC_PARSE_ERROR);
+    expectUnchanged(*feed);
+}
+
+TEST(FeedDocumentReaderNesting, DeepMarkupInsideSkippedTextIsRead) {
+    const std::string deep = repeat("<a>", 100000);
+    const char* patterns[] = {
+        "<!--@-->",
+        "<extra note=\"@\"/>",
+        "<extra note='@'></extra>",
+        "<description><![CDATA[@]]></description>",
+    };
+    for (const char* pattern : patterns) {
+        const std::string body = channelHead + replaceAll(pattern, "@", deep) + channelTail;
+        auto feed = earlierFeed();
+        ASSERT_EQ(readOnWorkerThread(*feed, body), DOC_STORED) << pattern;
+        EXPECT_STREQ(feed->title(), "Deep");
+        ASSERT_EQ(feed->itemCount(), 2);
+        EXPECT_STREQ(feed->itemAt(0).link.get(), "http://deep.example.org/1");
+    }
+}
+
+TEST(FeedDocumentReaderNesting, NestingUpToTheLimitIsRead) {
+    // rss, channel and item are three levels; the rest are inside the second item.
+    auto nestedTo = [](int levels) {
+        return channelHead + repeat("<a>", levels - 3) + repeat("</a>", levels - 3) + channelTail;
+    };
+    auto feed = earlierFeed();
+    ASSERT_EQ(readOnWorkerThread(*feed, nestedTo(maxDocumentNesting)), DOC_STORED);
+    EXPECT_EQ(feed->itemCount(), 2);
+    feed = earlierFeed();
+    EXPECT_EQ(readOnWorkerThread(*feed, nestedTo(maxDocumentNesting + 1)), DOC_PARSE_ERROR);
+    expectUnchanged(*feed);
+}
+
+TEST(FeedDocumentReader, SampleFeedsRead) {
+    ASSERT_EQ(GetACP(), 1252u);
+    auto news = earlierFeed();
+    ASSERT_EQ(readFeedDocument(*news, sample("news-rss.xml").c_str()), DOC_STORED);
+    EXPECT_STREQ(news->title(), "Riverside Courier");
+    ASSERT_EQ(news->itemCount(), 6);
+    EXPECT_STREQ(news->itemAt(0).title.get(), "Caf\xE9 ouvert \xE0 Z\xFCrich");
+    for (int32_t i = 0; i < news->itemCount(); ++i)
+        EXPECT_NE(news->itemAt(i).link.get()[0], '\0') << i;
+
+    auto science = earlierFeed();
+    ASSERT_EQ(readFeedDocument(*science, sample("science-rdf.xml").c_str()), DOC_STORED);
+    EXPECT_STREQ(science->title(), "Fieldstone Science Digest");
+    EXPECT_EQ(science->itemCount(), 5); // four items and the textinput
+
+    auto broken = earlierFeed();
+    EXPECT_EQ(readFeedDocument(*broken, sample("broken.xml").c_str()), DOC_PARSE_ERROR);
+    expectUnchanged(*broken);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// Nesting guard: it must never count less depth than TinyXML recurses, checked against the depth
+// of the tree TinyXML itself builds from the same body.
+#include "engine/xml_nesting_guard.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string repeat(const std::string& text, int count) {
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+std::string nested(int levels) {
+    return repeat("<a>", levels) + repeat("</a>", levels);
+}
+
+// The body with every "@" replaced by the given text.
+std::string fill(const std::string& pattern, const std::string& text) {
+    std::string out;
+    for (char c : pattern) {
+        if (c == '@')
+            out += text;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The smallest limit the guard lets the body through, or -1 when it refuses the body outright.
+int guardDepth(const std::string& body) {
+    const int cap = 100000;
+    if (!xmlNestingWithin(body.c_str(), cap))
+        return -1;
+    int low = 0;
+    int high = cap;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (xmlNestingWithin(body.c_str(), middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// How deep TinyXML nested the elements it parsed, which is how deep it recursed: every element
+// it started is linked into the tree, errors or not.
+int tinyxmlDepth(const std::string& body) {
+    TiXmlDocument document;
+    document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    int deepest = 0;
+    int depth = 0; // elements above node
+    const TiXmlNode* node = document.FirstChild();
+    while (node) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth + 1);
+        if (node->FirstChild()) {
+            ++depth;
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != &document && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+        }
+        node = node == &document ? nullptr : node->NextSibling();
+    }
+    return deepest;
+}
+
+TEST(NestingGuard, CountsOpenElementsOnly) {
+    const struct {
+        const char* body;
+        int depth;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"<!-- only a comment -->", 0},
+        {"<a/>", 1},
+        {"<a></a>", 1},
+        {"<a><b/><b/><b/><b/></a>", 2},               // empty tags close themselves
+        {"<a><b></b><b></b><b></b></a>", 2},          // end tags close
+        {"<a><b><c/></b><b><c><d/></c></b></a>", 4},
+        {"<a ><b x='1' y=\"2\"><c\n/></b  ></a\t>", 3},
+        {"<a><b/></a><a><b><c/></b></a>", 3},         // TinyXML reads on after the first root
+        {"<?xml version='1.0'?><!DOCTYPE a><a>text<b>more</b> &amp; tail</a>", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tinyxmlDepth(c.body), c.depth) << c.body;
+        EXPECT_EQ(guardDepth(c.body), c.depth) << c.body;
+    }
+}
+
+TEST(NestingGuard, LimitIsInclusive) {
+    EXPECT_TRUE(xmlNestingWithin(nested(256).c_str(), 256));
+    EXPECT_FALSE(xmlNestingWithin(nested(257).c_str(), 256));
+    // An empty tag is an element at its own level too.
+    EXPECT_TRUE(xmlNestingWithin((repeat("<a>", 255) + "<b/>" + repeat("</a>", 255)).c_str(), 256));
+    EXPECT_FALSE(xmlNestingWithin((repeat("<a>", 256) + "<b/>" + repeat("</a>", 256)).c_str(), 256));
+    // Depth, not count: thousands of closed siblings stay at level two.
+    EXPECT_TRUE(xmlNestingWithin(("<r>" + repeat("<a><b/></a>", 5000) + "</r>").c_str(), 3));
+}
+
+// Each pattern holds 300 levels at "@": either where TinyXML parses them as elements (counted), or
+// inside text it skips (not counted). The TinyXML depth is checked too, so every case is a fact
+// about the parser rather than an assumption about it.
+TEST(NestingGuard, FollowsTinyXmlThroughSkippedText) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool counted;
+    } cases[] = {
+        // Text TinyXML skips: nothing inside counts.
+        {"comment", "<r><!-- @ --></r>", false},
+        {"comment opened by <!-->", "<r><!-->@--></r>", false},
+        {"cdata", "<r><![CDATA[@]]></r>", false},
+        {"double-quoted attribute", "<r a=\"@\"/>", false},
+        {"single-quoted attribute", "<r a='@'/>", false},
+        {"declaration value", "<?xml version=\"@\"?><r/>", false},
+        {"declaration in capitals", "<?XML version='@'?><r/>", false},
+        {"declaration inside an element", "<r><?xml encoding='@'?></r>", false},
+        {"top-level text ends the document", "<r/> trailing text @", false},
+        {"stray quote in an unquoted value", "<r a=b\"c\">@</r>", false},
+        {"legacy byte before '<'", "<?xml version='1.0' encoding='ISO-8859-1'?><r>\xC3<!--@--></r>", false},
+        {"UTF-8 sequence before a quote", "<?xml version='1.0' encoding='UTF-8'?><r a=\"\xC3\">@\"/>", false},
+        // Elements TinyXML parses, most of them behind text that a looser scanner would skip.
+        {"after a comment", "<r><!-- <x> -- > -->@</r>", true},
+        {"after cdata", "<r><![CDATA[ <x> ]] ]]>@</r>", true},
+        {"after a declaration", "<?xml version='1.0' encoding='utf-8' standalone='yes'?>@", true},
+        {"stylesheet declaration ends at a quoted '>'", "<?xml-stylesheet type='text/xsl' href='a>@'?>", true},
+        {"processing instruction ends at a quoted '>'", "<r><?pi a=\"x>@\"?></r>", true},
+        {"doctype subset ends at its first '>'", "<r><!DOCTYPE r [ <!ENTITY e 'x'>@ ]></r>", true},
+        {"quoted values holding markup", "<r a=\"<!--\" b='>' c=\"]]>\">@<!-- --></r>", true},
+        {"unquoted value", "<r a=<!-->@--></r>", true},
+        {"unquoted value before '/'", "<r><e a=b/>@</r>", true},
+        {"entity carrying over a quote", "<r a=\"&#x\"x;\">@</r>", true},
+        {"entity carrying over a comment", "<r>&#x<!--x;@--></r>", true},
+        {"decimal entity carrying over cdata", "<r>&#<![CDATA[#1;@]]></r>", true},
+        {"UTF-8 sequence swallowing '<'", "<?xml version='1.0' encoding='UTF-8'?><r>\xC3<!--@--></r>", true},
+        {"utf8 counts as UTF-8", "<?xml version='1.0' encoding='utf8'?><r>\xC3<!--@--></r>", true},
+        {"no encoding counts as UTF-8", "<?xml version='1.0'?><r>\xC3<!--@--></r>", true},
+        {"declaration after a comment", "<!-- c --><?xml version='1.0'?><r>\xC3<!--@--></r>", true},
+        {"byte-order mark", "\xEF\xBB\xBF<r>\xC3<!--@--></r>", true},
+        {"names of bytes from 127 up", "<r><\xE9t\xE9>@</\xE9t\xE9></r>", true},
+        {"names with underscore, colon, dot", "<_r><x:y.z-1>@</x:y.z-1></_r>", true},
+    };
+    const std::string deep = nested(300);
+    for (const auto& c : cases) {
+        const std::string body = fill(c.pattern, deep);
+        EXPECT_EQ(tinyxmlDepth(body) > 256, c.counted) << c.name;
+        EXPECT_EQ(xmlNestingWithin(body.c_str(), 256), !c.counted) << c.name;
+    }
+}
+
+TEST(NestingGuard, RefusesBodiesTinyXmlWouldReadPastTheEnd) {
+    // In UTF-8 mode TinyXML steps a whole sequence, over the terminating zero when the body ends in a lead byte.
+    const char* utf8 = "<?xml version='1.0' encoding='UTF-8'?>";
+    EXPECT_FALSE(xmlNestingWithin((std::string(utf8) + "<r>caf\xC3").c_str(), 256));
+    EXPECT_FALSE(xmlNestingWithin((std::string(utf8) + "<r a='\xE2\x82").c_str(), 256));
+    EXPECT_FALSE(xmlNestingWithin("\xEF\xBB\xBF<r>\xF0\x9F\x98", 256));
+    EXPECT_TRUE(xmlNestingWithin((std::string(utf8) + "<r>caf\xC3\xA9").c_str(), 256));
+    EXPECT_TRUE(xmlNestingWithin("<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xC3", 256));
+}
+
+// Bodies of nested elements laced with the fragments that steer TinyXML's tokenizer. Where TinyXML
+// reports no error it read the whole body as the guard did, so the two depths agree exactly;
+// elsewhere the guard may count more, never less.
+TEST(NestingGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
+    const std::vector<std::string> prologues = {
+        "", "\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version='1.0' encoding='latin1'?>",
+        "<?xml version='1.0'?>",
+    };
+    const std::vector<std::pair<std::string, std::string>> elements = {
+        {"<a>", "</a>"}, {"<b x='1'>", "</b>"}, {"<a y=\"2\" >", "</a >"}, {"<\xE9>", "</\xE9>"},
+    };
+    const std::vector<std::string> fragments = {
+        "<a/>", "<a x=\"", "<b y=", "\"", "'", "=", ">", "/>", "/", "<", "</", "< a>", "<!--", "-->", "--",
+        "<![CDATA[", "]]>", "<!DOCTYPE a [", "]>", "<?pi ", "?>", "<?xml", "<?XML version='1.0'?>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml encoding='latin1'?>", " encoding=", " version=",
+        "'utf-8'", "\"x>\"", " ", "\n", "text", "&#x", "x;", "&#", "#1;", ";", "&amp;", "&lt;", "&", "\xC3",
+        "\xC3\xA9", "\xE2\x82\xAC", "\xEF\xBB\xBF", "\xEF", "\xA0", "<_:>", "</_:>",
+    };
+    std::mt19937 random(20240611);
+    auto below = [&random](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
+    int compared = 0;
+    int deep = 0;
+    int exact = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string body = prologues[below(prologues.size())];
+        std::vector<size_t> open;
+        for (size_t step = 1 + below(80); step > 0; --step) {
+            const size_t choice = below(10);
+            if (choice < 4) {
+                open.push_back(below(elements.size()));
+                body += elements[open.back()].first;
+            } else if (choice < 7 && !open.empty()) {
+                body += elements[open.back()].second;
+                open.pop_back();
+            } else {
+                body += fragments[below(fragments.size())];
+            }
+        }
+        const int guard = guardDepth(body);
+        if (guard < 0)
+            continue; // refused: TinyXML would read past the end, so it is not run on this body
+        TiXmlDocument document;
+        document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        const int parser = tinyxmlDepth(body);
+        ASSERT_GE(guard, parser) << body;
+        if (!document.Error()) {
+            ASSERT_EQ(guard, parser) << body;
+            ++exact;
+        }
+        ++compared;
+        deep += parser >= 5;
+    }
+    // The generator must reach the interesting cases, or the comparison proves little.
+    EXPECT_GT(compared, 18000);
+    EXPECT_GT(deep, 2000);
+    EXPECT_GT(exact, 1000);
+}
+
+} // namespace
