@@ -23,6 +23,7 @@ enum FetchResult : int32_t {
 
 class HttpFetcher {
 public:
+    // The most bytes a response may have; a longer one is discarded with FETCH_RESPONSE_TOO_LARGE.
     static constexpr int32_t responseLimit = 32 * 1024 * 1024;
 
     HttpFetcher();
@@ -37,10 +38,15 @@ public:
     // Safe from any thread: sets the abort flag for good and shuts an open connection down.
     void abort();
 
+    // Everything the last fetch received, zero-terminated; an empty text before any response.
     const char* responseData() const;
     int32_t responseSize() const { return responseLength; }
 
 private:
+    int32_t exchange(SOCKET connection, in_addr address, const char* request, int requestLength, char* chunk);
+    bool appendToResponse(const char* block, int32_t size);
+    void discardResponse();
+
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;

@@ -1,0 +1,60 @@
+// scripted_server.h — a test peer on 127.0.0.x:80 that plays a fixed reply on each connection,
+// including replies no real server sends, and records the exact bytes each connection received.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// What the server does on one connection once it has read the request's header block (or
+// waited 5 s for it).
+struct ScriptedReply {
+    std::vector<std::string> blocks; // sent in order, each after a short pause so the client sees them apart
+    // Afterwards keep the connection open, sending nothing, until the client closes it or the
+    // server stops; otherwise close the sending side and wait for the client to close.
+    bool holdOpen = false;
+};
+
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    // Listens on address:80, serving one connection at a time: the n-th connection gets
+    // replies[n], any later one the last reply. False when the address cannot be bound.
+    bool start(const char* address, std::vector<ScriptedReply> replies);
+    // Until `count` connections have had their whole reply sent.
+    bool waitForReplies(int count, DWORD timeoutMs);
+    // Until `count` connections have ended: the client closed (or the server stopped) and the
+    // server closed its socket. Shows that the client released its connection.
+    bool waitForClosed(int count, DWORD timeoutMs);
+    // What each ended connection received, in the order the connections were accepted.
+    std::vector<std::string> received();
+    // Ends a held connection, closes every socket and joins the thread; safe to repeat.
+    void stop();
+
+private:
+    static DWORD WINAPI threadMain(void* server);
+    void acceptConnections();
+    void serveConnection(SOCKET connection, const ScriptedReply& reply);
+    // False once the server is stopping, on a socket error, or after timeoutMs.
+    bool waitUntilReady(SOCKET target, bool forWriting, DWORD timeoutMs = INFINITE);
+    bool receiveSome(SOCKET connection, std::string& bytes, DWORD timeoutMs = INFINITE);
+    bool sendAll(SOCKET connection, const std::string& block);
+    int countOf(bool closed) const; // call under lock
+    bool waitForCount(bool closed, int count, DWORD timeoutMs);
+
+    std::vector<ScriptedReply> script;
+    SOCKET listener = INVALID_SOCKET; // used by the thread while it runs
+    HANDLE thread = nullptr;
+    std::atomic<bool> stopping{false};
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE progress;              // signalled whenever one of the two below grows
+    int repliesSent = 0;                      // guarded by lock
+    std::vector<std::string> connectionBytes; // one per ended connection; guarded by lock
+};
