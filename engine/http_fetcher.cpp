@@ -144,11 +144,15 @@ bool HttpFetcher::appendToResponse(const char* block, int32_t size) {
         return false;
     int32_t needed = responseLength + size + 1;
     if (needed > responseCapacity) {
-        char* grown = static_cast<char*>(realloc(response, static_cast<size_t>(needed)));
+        // Growing by doubling keeps a large download linear; the limit caps the storage.
+        int32_t capacity = responseCapacity > 0 ? responseCapacity : 8192;
+        while (capacity < needed)
+            capacity = capacity > (responseLimit + 1) / 2 ? responseLimit + 1 : capacity * 2;
+        char* grown = static_cast<char*>(realloc(response, static_cast<size_t>(capacity)));
         if (!grown)
             return false;
         response = grown;
-        responseCapacity = needed;
+        responseCapacity = capacity;
     }
     memcpy(response + responseLength, block, static_cast<size_t>(size));
     responseLength += size;

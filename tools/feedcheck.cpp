@@ -131,7 +131,7 @@ void printText(const Feed& feed, const Check& check) {
     if (check.fetched)
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
     if (check.outcome != OUTCOME_STORED)
-        std::printf("status:      %s\n", ansiToUtf8(outcomeStatus[check.outcome]).c_str());
+        std::printf("status:      \"%s\"\n", ansiToUtf8(outcomeStatus[check.outcome]).c_str());
     std::printf("title:       %s\n", ansiToUtf8(feed.title()).c_str());
     std::printf("link:        %s\n", ansiToUtf8(feed.link()).c_str());
     std::printf("description: %s\n", ansiToUtf8(feed.description()).c_str());

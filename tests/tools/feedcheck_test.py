@@ -77,7 +77,7 @@ class FeedCheckTool(unittest.TestCase):
         self.assertIn("[1] ", text)
         code, out, _ = run("--file", os.path.join(SAMPLES, "broken.xml"))
         self.assertEqual(code, 1)
-        self.assertIn("status:      - ERROR: Error parsing XML file", out.decode("utf-8"))
+        self.assertIn('status:      " - ERROR: Error parsing XML file"', out.decode("utf-8"))
 
     def test_usage_errors(self):
         for args in ([], ["--json"], ["--file"], ["--bogus"], ["http://a/", "http://b/"]):
