@@ -1,0 +1,66 @@
+// base_settings.cpp — reads and writes the frame's settings keys and keeps the font and the
+// colour-key brush that follow from them.
+#include "base_settings.h"
+
+#include "content_hooks.h"
+#include "frame_state.h"
+#include "gdi_objects.h"
+#include "host_functions.h"
+#include "settings_access.h"
+#include "style_index.h"
+
+namespace {
+void readBaseKeys(PluginFrameState* frame) {
+    frame->x = readSettingInt("x", 100);
+    frame->y = readSettingInt("y", 100);
+    frame->width = readSettingInt("width", 100);
+    frame->height = readSettingInt("height", 100);
+    frame->alphaEnabled = readSettingBool("alphaEnabled", false);
+    frame->alphaValue = readSettingInt("alphaValue", 100);
+    frame->sctEnabled = readSettingBool("sctEnabled", false);
+    frame->sctColor = readSettingColor("sctColor", "#FF00FF");
+    frame->alwaysOnTop = readSettingBool("alwaysOnTop", false);
+    frame->pluginToggle = readSettingBool("pluginToggle", false);
+    frame->inSlit = readSettingBool("inSlit", false);
+    frame->windowStyleIndex = styleIndexFromName(readSettingString("style.window", ""));
+}
+
+void applyBaseRules(PluginFrameState* frame) {
+    HostState* hostRecord = hostState();
+    dropObject(hostRecord->font);
+    hostRecord->font = takeObject(host().CreateStyleFont(host().GetSettingPtr(1)));
+    frame->windowStyle = host().GetSettingPtr(frame->windowStyleIndex);
+    // A docked window is never layered; the file keeps its values.
+    if (slitWindow()) {
+        frame->sctEnabled = false;
+        frame->alphaEnabled = false;
+    }
+    if (frame->sctEnabled) {
+        dropObject(*colorKeyBrush());
+        *colorKeyBrush() = takeObject(CreateSolidBrush(frame->sctColor));
+    }
+    contentReadSettings();
+}
+}
+
+void readBaseSettings() {
+    PluginFrameState* frame = frameState();
+    readBaseKeys(frame);
+    applyBaseRules(frame);
+}
+
+void readBaseSettingsDecidingDock(HWND offeredSlit) {
+    PluginFrameState* frame = frameState();
+    readBaseKeys(frame);
+    setSlitWindow(frame->inSlit ? offeredSlit : nullptr);
+    applyBaseRules(frame);
+}
+
+void writeBaseSettings() {
+    const PluginFrameState* frame = frameState();
+    writeSettingInt("x", frame->x);
+    writeSettingInt("y", frame->y);
+    writeSettingInt("width", frame->width);
+    writeSettingInt("height", frame->height);
+    contentWriteSettings();
+}

@@ -1,0 +1,54 @@
+// broadcast_dispatch.cpp — recognises the commands of one broadcast by prefix tests in a fixed
+// order, so that one text can carry several commands back to back.
+#include "broadcast_dispatch.h"
+
+#include <cstring>
+#include <windows.h>
+
+#include "about_box.h"
+#include "base_settings.h"
+#include "content_hooks.h"
+#include "frame_state.h"
+#include "identity.h"
+#include "settings_editor.h"
+#include "window_placement.h"
+
+bool consumePrefix(const char** cursor, const char* command) {
+    size_t length = strlen(command);
+    if (strncmp(*cursor, command, length) != 0)
+        return false;
+    *cursor += length;
+    return true;
+}
+
+void dispatchBroadcast(const char* text) {
+    if (!text)
+        return;
+    PluginFrameState* frame = frameState();
+    const CommandTexts& commands = commandTexts();
+    const char* cursor = text;
+
+    // Consumed even while pluginToggle is off; the window then keeps its visibility.
+    if (consumePrefix(&cursor, "@BBShowPlugins") && frame->pluginToggle)
+        ShowWindow(frame->window, SW_SHOW);
+    if (consumePrefix(&cursor, "@BBHidePlugins") && frame->pluginToggle)
+        ShowWindow(frame->window, SW_HIDE);
+    if (consumePrefix(&cursor, commands.show))
+        ShowWindow(frame->window, SW_SHOW);
+    if (consumePrefix(&cursor, commands.hide))
+        ShowWindow(frame->window, SW_HIDE);
+    if (consumePrefix(&cursor, commands.toggle))
+        ShowWindow(frame->window, IsWindowVisible(frame->window) ? SW_HIDE : SW_SHOW);
+    if (consumePrefix(&cursor, commands.settingsRead)) {
+        readBaseSettings();
+        applyPlacement();
+    }
+    if (consumePrefix(&cursor, commands.settingsWrite))
+        writeBaseSettings();
+    if (consumePrefix(&cursor, commands.settingsEdit))
+        editSettings(frame->settingsPath);
+    if (consumePrefix(&cursor, commands.about))
+        showAboutBox();
+    if (consumePrefix(&cursor, commandPrefix()))
+        contentCommand(cursor);
+}

@@ -1,0 +1,172 @@
+// entry_points.cpp — the plugin's start and stop as the host drives them: the window class,
+// the window, the first settings read and placement, the slit, and the release at the end.
+#include "entry_points.h"
+
+#include <cstdio>
+
+#include "base_settings.h"
+#include "content_hooks.h"
+#include "frame_state.h"
+#include "gdi_objects.h"
+#include "host_functions.h"
+#include "host_interface.h"
+#include "host_messages.h"
+#include "identity.h"
+#include "module_paths.h"
+#include "window_placement.h"
+#include "window_proc.h"
+#include "window_surface.h"
+
+namespace {
+const UINT ERROR_BOX_FLAGS = MB_OK | MB_TOPMOST | MB_ICONERROR;
+
+void showStartError(HWND owner, const char* text) {
+    MessageBoxA(owner, text, "Error", ERROR_BOX_FLAGS);
+}
+
+bool findHostFunctions() {
+    const char* missing = "";
+    if (resolveHostFunctions(&missing))
+        return true;
+    char text[200];
+    int n = snprintf(text, sizeof text, "Error finding host function %s", missing);
+    showStartError(nullptr, n >= 0 && n < static_cast<int>(sizeof text) ? text : "Error finding host function");
+    return false;
+}
+
+bool findPaths(PluginFrameState* frame) {
+    char modulePath[FRAME_PATH_SIZE] = "";
+    DWORD length = GetModuleFileNameA(frame->instance, modulePath, sizeof modulePath);
+    // A path cut at the buffer's end would name another settings file.
+    if (length == 0 || length >= sizeof modulePath ||
+        !deriveModulePaths(modulePath, frame->pluginDirectory, frame->settingsPath, FRAME_PATH_SIZE)) {
+        frame->pluginDirectory[0] = '\0';
+        frame->settingsPath[0] = '\0';
+        showStartError(hostState()->hostWindow, "Error reading plugin path");
+        return false;
+    }
+    return true;
+}
+
+bool registerWindowClass(HINSTANCE instance) {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = pluginWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.lpszClassName = identityNames().className;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+HWND createWindow(HINSTANCE instance) {
+    return CreateWindowExA(WS_EX_TOOLWINDOW, identityNames().className, nullptr,
+                           WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, nullptr, nullptr,
+                           instance, nullptr);
+}
+
+// A second start while running would overwrite the running plugin's state: it fails as the
+// class registration would, and touches nothing.
+bool alreadyRunning() {
+    if (!frameState()->window)
+        return false;
+    showStartError(hostState()->hostWindow, "Error registering window class");
+    return true;
+}
+
+int startResult(bool started) {
+    if (started && slitWindow())
+        tellSlit(slitWindow(), SLIT_MSG_ADD, frameState()->window);
+    if (!started)
+        setSlitWindow(nullptr);
+    return started ? 0 : 1;
+}
+}
+
+bool createPluginWindow(HINSTANCE instance, HWND dockOffer) {
+    if (!findHostFunctions())
+        return false;
+    HostState* hostRecord = hostState();
+    PluginFrameState* frame = frameState();
+    hostRecord->hostWindow = host().GetBBWnd();
+    frame->instance = instance;
+    composeNames();
+    if (!findPaths(frame))
+        return false;
+    resetPostedRedraw();
+
+    if (!registerWindowClass(instance)) {
+        showStartError(hostRecord->hostWindow, "Error registering window class");
+        return false;
+    }
+    HWND window = createWindow(instance);
+    if (!window) {
+        showStartError(hostRecord->hostWindow, "Error creating plugin window");
+        UnregisterClassA(identityNames().className, instance);
+        return false;
+    }
+    frame->window = window;
+
+    // Never answered false by this system's content; undone all the same, so nothing is left.
+    if (!contentInit()) {
+        DestroyWindow(window);
+        frame->window = nullptr;
+        UnregisterClassA(identityNames().className, instance);
+        return false;
+    }
+    if (dockOffer)
+        readBaseSettingsDecidingDock(dockOffer);
+    else
+        readBaseSettings();
+    applyPlacement();
+    return true;
+}
+
+int beginPlugin(HINSTANCE instance) {
+    if (alreadyRunning())
+        return 1;
+    return startResult(createPluginWindow(instance, nullptr));
+}
+
+int beginSlitPlugin(HINSTANCE instance, HWND slit) {
+    if (alreadyRunning())
+        return 1;
+    setSlitWindow(slit);
+    return startResult(createPluginWindow(instance, nullptr));
+}
+
+int beginPluginEx(HINSTANCE instance, HWND slit) {
+    if (alreadyRunning())
+        return 1;
+    return startResult(createPluginWindow(instance, slit));
+}
+
+int endPlugin(HINSTANCE) {
+    PluginFrameState* frame = frameState();
+    contentShutdown();
+    if (slitWindow()) {
+        tellSlit(slitWindow(), SLIT_MSG_REMOVE, frame->window);
+        setSlitWindow(nullptr);
+    }
+    dropObject(hostState()->font);
+    dropObject(*colorKeyBrush());
+    dropObject(frame->surface);
+    if (frame->window)
+        DestroyWindow(frame->window);
+    frame->window = nullptr;
+    resetPostedRedraw();
+    return UnregisterClassA(identityNames().className, frame->instance) ? 1 : 0;
+}
+
+// Ids 1 to 6 name a field; every other id the full name. Null for all before the first start.
+const char* pluginInfo(int id) {
+    const IdentityNames& names = identityNames();
+    switch (id) {
+    case ID_NAME:         return names.name;
+    case ID_VERSION:      return names.version;
+    case ID_AUTHOR:       return names.author;
+    case ID_RELEASE_DATE: return names.releaseDate;
+    case ID_WEB_PAGE:     return names.webPage;
+    case ID_EMAIL:        return names.email;
+    }
+    return names.fullName;
+}

@@ -1,0 +1,29 @@
+// frame_state.cpp — owns the frame's records and globals; all zero while the library is loaded.
+#include "frame_state.h"
+
+namespace {
+HostState hostRecord;
+PluginFrameState frameRecord;
+HBRUSH keyBrush = nullptr; // solid brush in sctColor, made while sctEnabled is read as on
+HWND slit = nullptr;
+}
+
+HostState* hostState() {
+    return &hostRecord;
+}
+
+PluginFrameState* frameState() {
+    return &frameRecord;
+}
+
+HBRUSH* colorKeyBrush() {
+    return &keyBrush;
+}
+
+HWND slitWindow() {
+    return slit;
+}
+
+void setSlitWindow(HWND window) {
+    slit = window;
+}

@@ -1,0 +1,45 @@
+// frame_state.h — the records and globals through which the frame shares its state with the
+// content. Every field is written on the host's thread; `surface` only by the surface code.
+#pragma once
+
+#include <windows.h>
+
+#include "host_interface.h"
+
+enum { FRAME_PATH_SIZE = 260 };
+
+struct HostState {
+    HWND hostWindow; // from GetBBWnd at start; target of host messages
+    HFONT font;      // made by every base settings read, owned by the frame
+};
+
+struct PluginFrameState {
+    HINSTANCE instance;
+    HWND window;    // set when creation returns
+    HBITMAP surface; // cached composed picture, or null
+    bool inSlit;
+    int x;
+    int y;
+    int width;
+    int height;
+    char pluginDirectory[FRAME_PATH_SIZE]; // with its trailing backslash
+    char settingsPath[FRAME_PATH_SIZE];
+    bool alphaEnabled;
+    bool sctEnabled;
+    int alphaValue;
+    COLORREF sctColor;
+    bool alwaysOnTop;
+    bool pluginToggle;
+    int windowStyleIndex; // -1 when "style.window" names no style
+    StyleElement* windowStyle;
+};
+
+HostState* hostState();
+PluginFrameState* frameState();
+
+// The colour-key brush's location, so that the caller always sees the current brush.
+HBRUSH* colorKeyBrush();
+
+// The slit's window while docked, null while free-standing: the frame's one test for docking.
+HWND slitWindow();
+void setSlitWindow(HWND slit);

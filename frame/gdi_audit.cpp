@@ -1,0 +1,85 @@
+// gdi_audit.cpp — the test build's ledger of the frame's drawing objects and device contexts.
+// Everything it watches lives on the window thread, so the ledger needs no lock.
+#include "gdi_audit.h"
+
+namespace {
+enum { LEDGER_SIZE = 64 };
+
+struct HeldDC {
+    HDC dc;
+    HGDIOBJ firstBitmap; // what the context held when taken; must be back at release
+    HGDIOBJ firstFont;
+};
+
+HGDIOBJ objects[LEDGER_SIZE];
+HeldDC contexts[LEDGER_SIZE];
+GdiAuditCounts counts;
+
+bool selectedSomewhere(HGDIOBJ object) {
+    for (const HeldDC& held : contexts)
+        if (held.dc && (GetCurrentObject(held.dc, OBJ_BITMAP) == object || GetCurrentObject(held.dc, OBJ_FONT) == object ||
+                        GetCurrentObject(held.dc, OBJ_BRUSH) == object))
+            return true;
+    return false;
+}
+}
+
+void gdiAuditObjectTaken(HGDIOBJ object) {
+    if (!object)
+        return;
+    for (HGDIOBJ& slot : objects)
+        if (!slot) {
+            slot = object;
+            ++counts.liveObjects;
+            ++counts.created;
+            return;
+        }
+    ++counts.selectionFaults; // more held at once than the frame ever needs: count it as a fault
+}
+
+void gdiAuditObjectReleasing(HGDIOBJ object) {
+    if (!object)
+        return;
+    if (selectedSomewhere(object))
+        ++counts.selectionFaults;
+    for (HGDIOBJ& slot : objects)
+        if (slot == object) {
+            slot = nullptr;
+            --counts.liveObjects;
+            ++counts.released;
+            return;
+        }
+    ++counts.selectionFaults; // released something never taken
+}
+
+void gdiAuditDCTaken(HDC dc) {
+    if (!dc)
+        return;
+    for (HeldDC& held : contexts)
+        if (!held.dc) {
+            held = {dc, GetCurrentObject(dc, OBJ_BITMAP), GetCurrentObject(dc, OBJ_FONT)};
+            ++counts.liveDCs;
+            ++counts.created;
+            return;
+        }
+    ++counts.selectionFaults;
+}
+
+void gdiAuditDCReleasing(HDC dc) {
+    if (!dc)
+        return;
+    for (HeldDC& held : contexts)
+        if (held.dc == dc) {
+            if (GetCurrentObject(dc, OBJ_BITMAP) != held.firstBitmap || GetCurrentObject(dc, OBJ_FONT) != held.firstFont)
+                ++counts.selectionFaults;
+            held = {};
+            --counts.liveDCs;
+            ++counts.released;
+            return;
+        }
+    ++counts.selectionFaults;
+}
+
+GdiAuditCounts gdiAuditCounts() {
+    return counts;
+}

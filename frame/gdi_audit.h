@@ -1,0 +1,28 @@
+// gdi_audit.h — test builds (SKIMLET_GDI_AUDIT) count the drawing objects and device contexts
+// the frame holds and check, through GetCurrentObject, that nothing is still selected when it
+// is released. Wine frees selected bitmaps that Windows would leak, so only this shows it.
+// In the product every call compiles to nothing.
+#pragma once
+
+#include <windows.h>
+
+struct GdiAuditCounts {
+    int liveObjects;     // fonts, brushes and bitmaps the frame owns right now
+    int liveDCs;         // device contexts the frame holds right now
+    int created;         // objects and contexts taken since load
+    int released;        // objects and contexts given back since load
+    int selectionFaults; // releases of a selected object, or of a context not put back
+};
+
+#ifdef SKIMLET_GDI_AUDIT
+void gdiAuditObjectTaken(HGDIOBJ object);
+void gdiAuditObjectReleasing(HGDIOBJ object);
+void gdiAuditDCTaken(HDC dc);
+void gdiAuditDCReleasing(HDC dc);
+GdiAuditCounts gdiAuditCounts();
+#else
+inline void gdiAuditObjectTaken(HGDIOBJ) {}
+inline void gdiAuditObjectReleasing(HGDIOBJ) {}
+inline void gdiAuditDCTaken(HDC) {}
+inline void gdiAuditDCReleasing(HDC) {}
+#endif

@@ -1,0 +1,128 @@
+// window_surface.cpp — composes, caches and presents the plugin window's picture. The cached
+// surface and the content's painting live on the window thread only.
+#include "window_surface.h"
+
+#include "content_hooks.h"
+#include "frame_state.h"
+#include "gdi_objects.h"
+#include "host_functions.h"
+
+namespace {
+volatile LONG redrawPosted = 0; // 1 while a FRAME_MSG_REDRAW is on its way; coalesces requests
+
+bool onWindowThread(HWND window) {
+    return GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+void redrawOnWindowThread() {
+    PluginFrameState* frame = frameState();
+    dropObject(frame->surface);
+    // Without a window an invalidation would reach every window on the desktop.
+    if (!frame->window)
+        return;
+    if (frame->alphaEnabled || frame->sctEnabled)
+        presentLayered();
+    else
+        InvalidateRect(frame->window, nullptr, FALSE);
+}
+
+HBITMAP createSurface(HDC dc, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // positive: rows bottom-up
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+}
+}
+
+void requestRedraw() {
+    HWND window = frameState()->window;
+    if (!window || onWindowThread(window)) {
+        redrawOnWindowThread();
+        return;
+    }
+    if (InterlockedExchange(&redrawPosted, 1) == 0 && !PostMessageA(window, FRAME_MSG_REDRAW, 0, 0))
+        InterlockedExchange(&redrawPosted, 0);
+}
+
+void carryOutPostedRedraw() {
+    // Cleared before composing: a request made from now on sees it and posts again.
+    InterlockedExchange(&redrawPosted, 0);
+    redrawOnWindowThread();
+}
+
+void resetPostedRedraw() {
+    InterlockedExchange(&redrawPosted, 0);
+}
+
+HBITMAP composeSurface(HDC dc) {
+    PluginFrameState* frame = frameState();
+    // Nothing is drawn for an empty window; the next paint or redraw tries again.
+    if (frame->width <= 0 || frame->height <= 0)
+        return nullptr;
+    frame->surface = takeObject(createSurface(dc, frame->width, frame->height));
+    if (!frame->surface)
+        return nullptr;
+    HBITMAP previous = static_cast<HBITMAP>(SelectObject(dc, frame->surface));
+
+    RECT whole = {0, 0, frame->width, frame->height};
+    if (frame->sctEnabled)
+        FillRect(dc, &whole, *colorKeyBrush());
+    else
+        drawStyleGradient(dc, &whole, frame->windowStyle);
+    {
+        Selection font(dc, hostState()->font);
+        SetBkMode(dc, TRANSPARENT);
+        setStyleTextColor(dc, frame->windowStyle);
+        contentPaint(dc);
+    }
+    return previous;
+}
+
+void paintWindow() {
+    PluginFrameState* frame = frameState();
+    PaintSession paint(frame->window);
+    MemoryDC memory(paint.get());
+    HBITMAP previous = frame->surface ? static_cast<HBITMAP>(SelectObject(memory.get(), frame->surface))
+                                      : composeSurface(memory.get());
+    if (!previous)
+        return;
+    RestoreSelection restore(memory.get(), previous);
+    const RECT& area = paint.area();
+    BitBlt(paint.get(), area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(), area.left,
+           area.top, SRCCOPY);
+}
+
+void presentLayered() {
+    PluginFrameState* frame = frameState();
+    ScreenDC screen;
+    MemoryDC memory(screen.get());
+    HBITMAP previous = composeSurface(memory.get());
+    if (!previous)
+        return;
+    RestoreSelection restore(memory.get(), previous);
+
+    SIZE size = {frame->width, frame->height};
+    POINT origin = {0, 0};
+    if (frame->sctEnabled) {
+        UpdateLayeredWindow(frame->window, screen.get(), nullptr, &size, memory.get(), &origin, frame->sctColor, nullptr,
+                            ULW_COLORKEY);
+    } else {
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(frame->alphaValue & 0xFF), 0};
+        UpdateLayeredWindow(frame->window, screen.get(), nullptr, &size, memory.get(), &origin, 0, &blend, ULW_ALPHA);
+    }
+}
+
+void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element) {
+    if (element)
+        host().MakeStyleGradient(dc, rect, element, true);
+}
+
+void setStyleTextColor(HDC dc, StyleElement* element) {
+    if (element)
+        SetTextColor(dc, element->textColor);
+}

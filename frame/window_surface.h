@@ -1,0 +1,28 @@
+// window_surface.h — the off-screen picture of the plugin window and the two ways it reaches
+// the screen: painted from the cache, or handed whole to a layered window.
+#pragma once
+
+#include <windows.h>
+
+#include "host_interface.h"
+
+// Posted to the window when another thread asks for a redraw; the window thread carries it out.
+enum : UINT { FRAME_MSG_REDRAW = WM_APP + 1 };
+
+// Drops the cached surface and shows the window anew. Any thread may call it: off the window
+// thread it only posts FRAME_MSG_REDRAW, so the surface is touched on the window thread alone.
+void requestRedraw();
+// The window thread's answer to FRAME_MSG_REDRAW.
+void carryOutPostedRedraw();
+// Forgets a posted redraw lost with a destroyed window, so the next window gets its own.
+void resetPostedRedraw();
+
+void paintWindow();
+// Composes a new surface into dc; answers the bitmap it replaced there, or null when no
+// surface could be made (dc is then unchanged).
+HBITMAP composeSurface(HDC dc);
+void presentLayered();
+
+// Both skip a null element.
+void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element);
+void setStyleTextColor(HDC dc, StyleElement* element);

@@ -1,0 +1,165 @@
+// host_exports.cpp — the host functions a plugin calls, each a thin layer over the runtime.
+#include "host/host_exports.h"
+
+#include "host/host_menu.h"
+#include "host/host_runtime.h"
+#include "host/host_services.h"
+#include "host/host_style.h"
+#include "host/rc_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+// The exports must match the signatures the plugin casts them to.
+static_assert(std::is_same_v<decltype(&GetBBWnd), GetBBWndFn>);
+static_assert(std::is_same_v<decltype(&ReadInt), ReadIntFn>);
+static_assert(std::is_same_v<decltype(&ReadBool), ReadBoolFn>);
+static_assert(std::is_same_v<decltype(&ReadColor), ReadColorFn>);
+static_assert(std::is_same_v<decltype(&ReadString), ReadStringFn>);
+static_assert(std::is_same_v<decltype(&WriteInt), WriteIntFn>);
+static_assert(std::is_same_v<decltype(&WriteBool), WriteBoolFn>);
+static_assert(std::is_same_v<decltype(&WriteString), WriteStringFn>);
+static_assert(std::is_same_v<decltype(&GetSettingPtr), GetSettingPtrFn>);
+static_assert(std::is_same_v<decltype(&CreateStyleFont), CreateStyleFontFn>);
+static_assert(std::is_same_v<decltype(&MakeStyleGradient), MakeStyleGradientFn>);
+static_assert(std::is_same_v<decltype(&MakeNamedMenu), MakeNamedMenuFn>);
+static_assert(std::is_same_v<decltype(&MakeMenuItem), MakeMenuItemFn>);
+static_assert(std::is_same_v<decltype(&MakeMenuItemInt), MakeMenuItemIntFn>);
+static_assert(std::is_same_v<decltype(&MakeMenuItemString), MakeMenuItemStringFn>);
+static_assert(std::is_same_v<decltype(&MakeMenuNOP), MakeMenuNOPFn>);
+static_assert(std::is_same_v<decltype(&MakeSubmenu), MakeSubmenuFn>);
+static_assert(std::is_same_v<decltype(&ShowMenu), ShowMenuFn>);
+static_assert(std::is_same_v<decltype(&MakeSticky), MakeStickyFn>);
+static_assert(std::is_same_v<decltype(&GetBlackboxEditor), GetBlackboxEditorFn>);
+static_assert(std::is_same_v<decltype(&BBExecute), BBExecuteFn>);
+
+namespace {
+
+// ReadString answers point into this ring, so the last RING_SIZE answers stay valid together.
+enum { RING_SIZE = 16 };
+std::string stringRing[RING_SIZE];
+int nextRingSlot = 0;
+
+const char* keepInRing(const std::string& text) {
+    std::string& slot = stringRing[nextRingSlot];
+    nextRingSlot = (nextRingSlot + 1) % RING_SIZE;
+    slot = text;
+    return slot.c_str();
+}
+
+std::unique_ptr<HostMenuItem> newItem(MenuItemKind kind, const char* title, const char* command) {
+    auto item = std::make_unique<HostMenuItem>();
+    item->kind = kind;
+    item->title = title ? title : "";
+    item->command = command ? command : "";
+    return item;
+}
+
+} // namespace
+
+HWND GetBBWnd() { return devhost::mainWindow(); }
+
+int ReadInt(const char* path, const char* key, int defaultValue) {
+    std::string text;
+    int value;
+    return devhost::readRcValue(path, key, text) && devhost::parseRcInt(text, value) ? value : defaultValue;
+}
+
+bool ReadBool(const char* path, const char* key, bool defaultValue) {
+    std::string text;
+    bool value;
+    return devhost::readRcValue(path, key, text) && devhost::parseRcBool(text, value) ? value : defaultValue;
+}
+
+COLORREF ReadColor(const char* path, const char* key, const char* defaultColor) {
+    std::string text;
+    unsigned long value;
+    if (devhost::readRcValue(path, key, text) && devhost::parseRcColor(text, value))
+        return value;
+    return defaultColor && devhost::parseRcColor(defaultColor, value) ? value : RGB(0, 0, 0);
+}
+
+const char* ReadString(const char* path, const char* key, const char* defaultText) {
+    std::string text;
+    if (!devhost::readRcValue(path, key, text))
+        text = defaultText ? defaultText : "";
+    return keepInRing(text);
+}
+
+void WriteInt(const char* path, const char* key, int value) {
+    devhost::writeRcValue(path, key, std::to_string(value).c_str());
+}
+
+void WriteBool(const char* path, const char* key, bool value) {
+    devhost::writeRcValue(path, key, value ? "true" : "false");
+}
+
+void WriteString(const char* path, const char* key, const char* value) { devhost::writeRcValue(path, key, value); }
+
+StyleElement* GetSettingPtr(int styleIndex) { return devhost::styleElement(styleIndex); }
+
+HFONT CreateStyleFont(StyleElement* element) { return devhost::createStyleFont(element); }
+
+// This host's style elements have no borders, so bordered has nothing to add.
+void MakeStyleGradient(HDC dc, RECT* rect, StyleElement* element, bool) {
+    if (dc && rect && element)
+        devhost::fillStyleGradient(dc, *rect, *element);
+}
+
+HostMenu* MakeNamedMenu(const char* title, const char* menuId, bool) { return devhost::makeMenu(title, menuId); }
+
+HostMenuItem* MakeMenuItem(HostMenu* menu, const char* title, const char* command, bool checked) {
+    auto item = newItem(MenuItemKind::Command, title, command);
+    item->checked = checked;
+    return devhost::addMenuItem(menu, std::move(item));
+}
+
+HostMenuItem* MakeMenuItemInt(HostMenu* menu, const char* title, const char* command, int value, int minimum,
+                              int maximum) {
+    auto item = newItem(MenuItemKind::Integer, title, command);
+    item->value = value;
+    item->minimum = minimum;
+    item->maximum = maximum;
+    return devhost::addMenuItem(menu, std::move(item));
+}
+
+HostMenuItem* MakeMenuItemString(HostMenu* menu, const char* title, const char* command, const char* currentText) {
+    auto item = newItem(MenuItemKind::Text, title, command);
+    item->text = currentText ? currentText : "";
+    return devhost::addMenuItem(menu, std::move(item));
+}
+
+HostMenuItem* MakeMenuNOP(HostMenu* menu, const char* title) {
+    return devhost::addMenuItem(menu, newItem(title ? MenuItemKind::Label : MenuItemKind::Separator, title, nullptr));
+}
+
+HostMenuItem* MakeSubmenu(HostMenu* parent, HostMenu* child, const char* title) {
+    auto item = newItem(MenuItemKind::Submenu, title ? title : (child ? child->title.c_str() : ""), nullptr);
+    item->submenu = child;
+    return devhost::addMenuItem(parent, std::move(item));
+}
+
+void ShowMenu(HostMenu* menu) { devhost::showPluginMenu(menu); }
+
+void MakeSticky(HWND window) { devhost::recordSticky(window); }
+
+void GetBlackboxEditor(char* editorPath) {
+    if (!editorPath)
+        return;
+    int n = std::snprintf(editorPath, MAX_PATH, "%s", devhost::editorPath().c_str());
+    if (n < 0 || n >= MAX_PATH)
+        editorPath[0] = '\0'; // a cut path would start some other program
+}
+
+BOOL BBExecute(HWND owner, const char* verb, const char* file, const char* arguments, const char* directory,
+               int showCommand, bool noErrorMessages) {
+    HINSTANCE result = ShellExecuteA(owner, verb, file, arguments, directory, showCommand);
+    bool started = reinterpret_cast<INT_PTR>(result) > 32;
+    devhost::recordExecute(verb, file, arguments, directory, showCommand, started);
+    if (!started && !noErrorMessages)
+        std::fprintf(stderr, "BBExecute: cannot start \"%s\" (error %d)\n", file ? file : "",
+                     static_cast<int>(reinterpret_cast<INT_PTR>(result)));
+    return started ? TRUE : FALSE;
+}

@@ -1,0 +1,287 @@
+// host_runtime.cpp — the host's main window and message routing, plugin loading, and the
+// records that scripts and tests read.
+#include "host/host_runtime.h"
+
+#include "frame/host_interface.h"
+#include "host/host_menu.h"
+#include "host/host_services.h"
+#include "host/host_style.h"
+#include "host/message_routes.h"
+#include "host/notification_standin.h"
+#include "host/slit_window.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace devhost {
+namespace {
+
+const char* const MAIN_CLASS = "SkimletHostMain";
+const char* const PLUGIN_CLASS = "SkimletClass";
+enum : UINT { WM_RUN_MENU_COMMAND = WM_APP + 1 };
+
+RuntimeOptions settings;
+HWND host = nullptr;
+HWND notifications = nullptr;
+int shownMenus = 0;
+std::deque<std::string> menuCommands; // chosen in a popup, broadcast from the message loop
+std::vector<HWND> stickyWindows;
+std::vector<ExecuteRecord> executed;
+
+using BeginPluginFn = int (*)(HINSTANCE);
+using BeginPluginExFn = int (*)(HINSTANCE, HWND);
+using EndPluginFn = int (*)(HINSTANCE);
+
+template <class Fn> Fn findExport(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+void routeBroadcast(const char* text) {
+    if (!text)
+        return;
+    // Receivers get the host's own copy, so a sender's buffer may change once this returns.
+    std::string copy(text);
+    sendToRegistered(HOST_MSG_BROADCAST, 0, reinterpret_cast<LPARAM>(copy.c_str()));
+}
+
+LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case HOST_MSG_REGISTER:
+        registerWindow(reinterpret_cast<HWND>(wParam), reinterpret_cast<const UINT*>(lParam));
+        return 0;
+    case HOST_MSG_BROADCAST:
+        routeBroadcast(reinterpret_cast<const char*>(lParam));
+        return 0;
+    case WM_RUN_MENU_COMMAND:
+        while (!menuCommands.empty()) {
+            std::string command = menuCommands.front();
+            menuCommands.pop_front();
+            routeBroadcast(command.c_str());
+        }
+        return 0;
+    case WM_CLOSE:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void dispatchWaiting() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+} // namespace
+
+bool startRuntime(const RuntimeOptions& options) {
+    if (host)
+        return false;
+    settings = options;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = mainProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = MAIN_CLASS;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    if (!RegisterClassA(&windowClass))
+        return false;
+    host = CreateWindowExA(WS_EX_TOOLWINDOW, MAIN_CLASS, "Skimlet development host", WS_OVERLAPPED | WS_CAPTION |
+                           WS_SYSMENU, 0, 0, 240, 60, nullptr, nullptr, instance, nullptr);
+    if (!host || !createSlitWindow(instance)) {
+        stopRuntime();
+        return false;
+    }
+    loadStyle(settings.stylePath);
+    notifications = createNotificationStandIn(instance, settings.notificationLogPath);
+    if (!notifications) {
+        stopRuntime();
+        return false;
+    }
+    static const UINT standInMessages[] = {HOST_MSG_BROADCAST, 0};
+    SendMessageA(host, HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(notifications),
+                 reinterpret_cast<LPARAM>(standInMessages));
+    return true;
+}
+
+void stopRuntime() {
+    destroyNotificationStandIn();
+    notifications = nullptr;
+    destroySlitWindow();
+    if (host) {
+        DestroyWindow(host);
+        host = nullptr;
+    }
+    UnregisterClassA(MAIN_CLASS, GetModuleHandleA(nullptr));
+    clearRegistrations();
+    freeAllMenus();
+    shownMenus = 0;
+    menuCommands.clear();
+    stickyWindows.clear();
+    executed.clear();
+}
+
+bool runtimeStarted() { return host != nullptr; }
+
+HWND mainWindow() { return host; }
+
+HWND slitWindow() { return slitHandle(); }
+
+bool loadPlugin(Plugin& plugin, const std::string& path) {
+    plugin.path = path;
+    plugin.started = false;
+    plugin.module = LoadLibraryA(path.c_str());
+    return plugin.module != nullptr;
+}
+
+int startPlugin(Plugin& plugin, StartMode mode) {
+    if (!plugin.module || plugin.started)
+        return -1;
+    HINSTANCE instance = plugin.module;
+    int result = -1;
+    if (mode == StartMode::Plain) {
+        auto begin = findExport<BeginPluginFn>(plugin.module, "beginPlugin");
+        if (begin)
+            result = begin(instance);
+    } else {
+        const char* name = mode == StartMode::Ex ? "beginPluginEx" : "beginSlitPlugin";
+        auto begin = findExport<BeginPluginExFn>(plugin.module, name);
+        if (begin)
+            result = begin(instance, slitWindow());
+    }
+    // Only a start that answered success is stopped later: a failed start leaves nothing to end.
+    plugin.started = result == 0;
+    return result;
+}
+
+int stopPlugin(Plugin& plugin) {
+    if (!plugin.module || !plugin.started)
+        return -1;
+    plugin.started = false;
+    auto end = findExport<EndPluginFn>(plugin.module, "endPlugin");
+    return end ? end(plugin.module) : -1;
+}
+
+void unloadPlugin(Plugin& plugin) {
+    if (plugin.started)
+        stopPlugin(plugin);
+    if (plugin.module)
+        FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+}
+
+void broadcast(const char* text) { SendMessageA(host, HOST_MSG_BROADCAST, 0, reinterpret_cast<LPARAM>(text)); }
+
+void reloadStyle() {
+    loadStyle(settings.stylePath);
+    sendToRegistered(HOST_MSG_RECONFIGURE, 0, 0);
+}
+
+HWND pluginWindow() {
+    for (const RegisteredWindow& entry : registrations()) {
+        if (entry.window != notifications)
+            return entry.window;
+    }
+    return FindWindowA(PLUGIN_CLASS, nullptr);
+}
+
+std::vector<HWND> windowsRegisteredFor(UINT message) { return windowsFor(message); }
+
+int menusShown() { return shownMenus; }
+
+std::string lastMenuTree() {
+    HostMenu* menu = lastShownMenu();
+    return menu ? menuTreeText(*menu) : std::string();
+}
+
+std::vector<std::string> splitMenuPath(const std::string& path) {
+    std::vector<std::string> titles;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('>', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string title = path.substr(start, end - start);
+        size_t first = title.find_first_not_of(" \t");
+        size_t last = title.find_last_not_of(" \t");
+        titles.push_back(first == std::string::npos ? std::string() : title.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return titles;
+}
+
+bool chooseMenuPath(const std::vector<std::string>& titles, const char* value, std::string& error) {
+    HostMenu* menu = lastShownMenu();
+    if (!menu) {
+        error = "no menu has been shown";
+        return false;
+    }
+    std::string command;
+    if (!menuCommandForPath(*menu, titles, value, command, error))
+        return false;
+    broadcast(command.c_str());
+    return true;
+}
+
+const std::vector<std::string>& notificationLines() { return loggedNotifications(); }
+
+const std::vector<SlitRecord>& slitRecords() { return slitMessages(); }
+
+bool isDocked(HWND window) { return slitHolds(window); }
+
+bool isSticky(HWND window) {
+    return std::find(stickyWindows.begin(), stickyWindows.end(), window) != stickyWindows.end();
+}
+
+const std::vector<ExecuteRecord>& executeRecords() { return executed; }
+
+void pumpMessages() { dispatchWaiting(); }
+
+void pumpMessagesFor(DWORD milliseconds) {
+    pumpMessagesUntil([] { return false; }, milliseconds);
+}
+
+bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        dispatchWaiting();
+        if (done())
+            return true;
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMilliseconds)
+            return false;
+        // Wakes for posted, input and cross-thread sent messages alike.
+        MsgWaitForMultipleObjectsEx(0, nullptr, std::min<DWORD>(timeoutMilliseconds - elapsed, 20), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
+
+const std::string& editorPath() { return settings.editorPath; }
+
+void recordSticky(HWND window) {
+    if (!isSticky(window))
+        stickyWindows.push_back(window);
+}
+
+void recordExecute(const char* verb, const char* file, const char* arguments, const char* directory,
+                   int showCommand, bool started) {
+    executed.push_back({verb ? verb : "", file ? file : "", arguments ? arguments : "", directory ? directory : "",
+                        showCommand, started});
+}
+
+void showPluginMenu(HostMenu* menu) {
+    keepOnlyMenu(menu);
+    ++shownMenus;
+    if (!menu || settings.recordMenus)
+        return;
+    std::string command;
+    if (trackMenu(*menu, host, command)) {
+        menuCommands.push_back(command);
+        PostMessageA(host, WM_RUN_MENU_COMMAND, 0, 0);
+    }
+}
+
+} // namespace devhost

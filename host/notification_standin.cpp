@@ -1,0 +1,77 @@
+// notification_standin.cpp — the log window; the file is appended and closed per line so that
+// a watcher outside the process sees every line as soon as it arrived.
+#include "host/notification_standin.h"
+
+#include "frame/host_interface.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace devhost {
+namespace {
+
+const char* const STANDIN_CLASS = "SkimletHostNotifications";
+const char* const EVENT_PREFIX = "@Chimebox.addevent";
+
+HWND standIn = nullptr;
+std::string path;
+std::vector<std::string> lines;
+
+void logEvent(const char* text) {
+    lines.push_back(text);
+    if (path.empty())
+        return;
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file)
+        return;
+    std::fputs(text, file);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+LRESULT CALLBACK standInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == HOST_MSG_BROADCAST) {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        if (text && std::strncmp(text, EVENT_PREFIX, std::strlen(EVENT_PREFIX)) == 0)
+            logEvent(text);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND createNotificationStandIn(HINSTANCE instance, const std::string& logPath) {
+    path = logPath;
+    lines.clear();
+    if (!path.empty()) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return nullptr;
+        std::fclose(file);
+    }
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = standInProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = STANDIN_CLASS;
+    if (!RegisterClassA(&windowClass))
+        return nullptr;
+    standIn = CreateWindowExA(WS_EX_TOOLWINDOW, STANDIN_CLASS, "Notifications", WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, instance, nullptr);
+    if (!standIn)
+        UnregisterClassA(STANDIN_CLASS, instance);
+    return standIn;
+}
+
+void destroyNotificationStandIn() {
+    if (!standIn)
+        return;
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(standIn, GWLP_HINSTANCE));
+    DestroyWindow(standIn);
+    UnregisterClassA(STANDIN_CLASS, instance);
+    standIn = nullptr;
+}
+
+const std::vector<std::string>& loggedNotifications() { return lines; }
+
+} // namespace devhost

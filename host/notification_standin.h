@@ -1,0 +1,17 @@
+// notification_standin.h — stands in for the notification plugin: a registered window that
+// logs every "@Chimebox.addevent" broadcast, one per line, exactly as received.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace devhost {
+
+// Empties the log file (when a path is given) and creates the window; null on failure.
+HWND createNotificationStandIn(HINSTANCE instance, const std::string& logPath);
+void destroyNotificationStandIn();
+const std::vector<std::string>& loggedNotifications();
+
+} // namespace devhost

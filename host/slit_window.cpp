@@ -1,0 +1,119 @@
+// slit_window.cpp — docking by reparenting: a docked plugin window becomes a child of the slit,
+// stacked top to bottom in the order of arrival; the slit fits itself around them.
+#include "host/slit_window.h"
+
+#include "frame/host_interface.h"
+
+#include <algorithm>
+
+namespace devhost {
+namespace {
+
+const char* const SLIT_CLASS = "SkimletHostSlit";
+
+HWND slit = nullptr;
+std::vector<HWND> docked;
+std::vector<SlitRecord> records;
+
+void layOut() {
+    docked.erase(std::remove_if(docked.begin(), docked.end(), [](HWND w) { return !IsWindow(w); }),
+                 docked.end());
+    int width = 0, height = 0;
+    for (HWND window : docked) {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        SetWindowPos(window, nullptr, 0, height, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        width = std::max(width, static_cast<int>(rect.right - rect.left));
+        height += rect.bottom - rect.top;
+    }
+    if (docked.empty()) {
+        ShowWindow(slit, SW_HIDE);
+        return;
+    }
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(slit, HWND_TOPMOST, screenWidth - width, (screenHeight - height) / 2, width, height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void dock(HWND window) {
+    if (!IsWindow(window) || std::find(docked.begin(), docked.end(), window) != docked.end())
+        return;
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    SetWindowLongA(window, GWL_STYLE, (style & ~WS_POPUP) | WS_CHILD);
+    SetParent(window, slit);
+    docked.push_back(window);
+    layOut();
+}
+
+void undock(HWND window) {
+    auto found = std::find(docked.begin(), docked.end(), window);
+    if (found == docked.end())
+        return;
+    docked.erase(found);
+    if (IsWindow(window)) {
+        SetParent(window, nullptr);
+        LONG style = GetWindowLongA(window, GWL_STYLE);
+        SetWindowLongA(window, GWL_STYLE, (style & ~WS_CHILD) | WS_POPUP);
+    }
+    layOut();
+}
+
+LRESULT CALLBACK slitProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case SLIT_MSG_ADD:
+    case SLIT_MSG_REMOVE:
+    case SLIT_MSG_UPDATE: {
+        HWND plugin = reinterpret_cast<HWND>(lParam);
+        records.push_back({message, plugin});
+        if (message == SLIT_MSG_ADD)
+            dock(plugin);
+        else if (message == SLIT_MSG_REMOVE)
+            undock(plugin);
+        else
+            layOut();
+        return 0;
+    }
+    case WM_CLOSE:
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND createSlitWindow(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = slitProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = SLIT_CLASS;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    if (!RegisterClassA(&windowClass))
+        return nullptr;
+    slit = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, SLIT_CLASS, "Slit",
+                           WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
+    if (!slit)
+        UnregisterClassA(SLIT_CLASS, instance);
+    return slit;
+}
+
+void destroySlitWindow() {
+    if (!slit)
+        return;
+    // Windows still docked are the plugins'; hand them back before the slit goes.
+    while (!docked.empty())
+        undock(docked.front());
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(slit, GWLP_HINSTANCE));
+    DestroyWindow(slit);
+    UnregisterClassA(SLIT_CLASS, instance);
+    slit = nullptr;
+    records.clear();
+}
+
+HWND slitHandle() { return slit; }
+
+const std::vector<SlitRecord>& slitMessages() { return records; }
+
+bool slitHolds(HWND window) { return std::find(docked.begin(), docked.end(), window) != docked.end(); }
+
+} // namespace devhost
