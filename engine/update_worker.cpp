@@ -2,6 +2,8 @@
 // shutdown. The worker never holds the feed lock while it downloads, parses or sends, and the
 // window thread keeps delivering sent messages while it waits for the worker, so a new-item
 // broadcast in flight cannot leave the two threads waiting for each other.
+// Winsock's header must come before windows.h.
+#include "engine/http_fetcher.h"
 #include "engine/update_worker.h"
 
 #include "engine/display_list.h"
@@ -9,7 +11,6 @@
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/feed_request.h"
-#include "engine/http_fetcher.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_messages.h"
