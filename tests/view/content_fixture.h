@@ -1,0 +1,34 @@
+// content_fixture.h — runs the plugin inside the test program itself: the frame, the engine and
+// the feed content are linked in beside the development host, so a test starts the plugin as
+// the shell would and then reaches the content's records directly.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+class ContentTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // The settings file the frame derives from this program's path.
+    static std::string settingsPath();
+    static void writeFile(const std::string& path, const std::string& text);
+    static std::string readFile(const std::string& path);
+    void writeSettings(const std::string& text) { writeFile(settingsPath(), text); }
+
+    // Starts the host with a style whose fonts are 12 pixels high, then the plugin; answers
+    // beginPlugin's result.
+    int startPlugin();
+    // endPlugin's answer.
+    int stopPlugin();
+
+    static void broadcast(const char* text);
+    // Pumps the host's messages until done() holds; false after the time-out.
+    static bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 20000);
+
+    bool runtimeUp = false;
+    bool pluginUp = false;
+};
