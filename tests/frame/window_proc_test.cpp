@@ -57,6 +57,35 @@ TEST_F(HostedPlugin, BroadcastDispatchRunsItsTestsInOrderOnWhatIsLeft) {
     }
 }
 
+struct Sender {
+    const TestPluginProbe* probe;
+    const char* text;
+};
+
+DWORD WINAPI sendFromWorker(void* param) {
+    auto* sender = static_cast<Sender*>(param);
+    sender->probe->sendBroadcast(sender->text);
+    return 0;
+}
+
+// As the update worker announces items: the host's thread must deliver while the sender waits.
+TEST_F(HostedPlugin, SendBroadcastDeliversTheTextUnchangedToEveryRegisteredWindow) {
+    ASSERT_EQ(start(), 0);
+    probe().clearLog();
+    probe().sendBroadcast("@Skimlet.update");
+    EXPECT_EQ(log(), "command update\n"); // the plugin's own window is among the receivers
+
+    Sender sender = {&probe(), "@Chimebox.addevent 1234 \"News: Hello \\\"there\\\"\""};
+    HANDLE worker = CreateThread(nullptr, 0, sendFromWorker, &sender, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    bool delivered = devhost::pumpMessagesUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, 30000);
+    CloseHandle(worker);
+    ASSERT_TRUE(delivered);
+    ASSERT_EQ(devhost::notificationLines().size(), 1u);
+    EXPECT_EQ(devhost::notificationLines()[0], sender.text);
+    EXPECT_EQ(log(), "command update\n"); // addressed to another plugin: not the content's
+}
+
 TEST_F(HostedPlugin, SettingsEditStartsTheHostEditorOnTheSettingsFile) {
     ASSERT_EQ(start(), 0);
     probe().clearLog();
