@@ -6,6 +6,7 @@
 #include "host/host_menu.h"
 #include "host/host_services.h"
 #include "host/host_style.h"
+#include "host/layered_capture.h"
 #include "host/message_routes.h"
 #include "host/notification_standin.h"
 #include "host/slit_window.h"
@@ -19,6 +20,8 @@ namespace {
 const char* const MAIN_CLASS = "SkimletHostMain";
 const char* const PLUGIN_CLASS = "SkimletClass";
 enum : UINT { WM_RUN_MENU_COMMAND = WM_APP + 1 };
+// Entries of the main window's system menu, for a person at the host.
+enum : UINT { SC_HOST_RELOAD_STYLE = 0x0100, SC_HOST_SHOW_PLUGINS = 0x0110, SC_HOST_HIDE_PLUGINS = 0x0120 };
 
 RuntimeOptions settings;
 HWND host = nullptr;
@@ -59,6 +62,19 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             routeBroadcast(command.c_str());
         }
         return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_HOST_RELOAD_STYLE:
+            reloadStyle();
+            return 0;
+        case SC_HOST_SHOW_PLUGINS:
+            routeBroadcast("@BBShowPlugins");
+            return 0;
+        case SC_HOST_HIDE_PLUGINS:
+            routeBroadcast("@BBHidePlugins");
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         PostQuitMessage(0);
         return 0;
@@ -95,6 +111,11 @@ bool startRuntime(const RuntimeOptions& options) {
         stopRuntime();
         return false;
     }
+    HMENU systemMenu = GetSystemMenu(host, FALSE);
+    AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(systemMenu, MF_STRING, SC_HOST_RELOAD_STYLE, "Reload style");
+    AppendMenuA(systemMenu, MF_STRING, SC_HOST_SHOW_PLUGINS, "Show plugins");
+    AppendMenuA(systemMenu, MF_STRING, SC_HOST_HIDE_PLUGINS, "Hide plugins");
     loadStyle(settings.stylePath);
     notifications = createNotificationStandIn(instance, settings.notificationLogPath);
     if (!notifications) {
@@ -122,6 +143,7 @@ void stopRuntime() {
     menuCommands.clear();
     stickyWindows.clear();
     executed.clear();
+    forgetLayeredUpdates();
 }
 
 bool runtimeStarted() { return host != nullptr; }
@@ -134,6 +156,8 @@ bool loadPlugin(Plugin& plugin, const std::string& path) {
     plugin.path = path;
     plugin.started = false;
     plugin.module = LoadLibraryA(path.c_str());
+    if (plugin.module)
+        recordLayeredUpdates(plugin.module);
     return plugin.module != nullptr;
 }
 

@@ -1,0 +1,114 @@
+// layered_capture.cpp — an import-table detour around UpdateLayeredWindow: the real call runs
+// first, then its source pixels are copied. Plugins may update from a worker thread, so the
+// records are guarded by a lock.
+#include "host/layered_capture.h"
+
+#include "host/window_picture.h"
+
+#include <cstring>
+#include <map>
+
+namespace devhost {
+namespace {
+
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+
+SRWLOCK recordsLock = SRWLOCK_INIT;
+std::map<HWND, LayeredUpdate> records;
+
+UpdateLayeredWindowFn realUpdate() {
+    return reinterpret_cast<UpdateLayeredWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "UpdateLayeredWindow")));
+}
+
+void applyTransparency(Picture& picture, DWORD flags, COLORREF key, const BLENDFUNCTION* blend) {
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        uint8_t* p = &picture.rgba[i];
+        if ((flags & ULW_COLORKEY) && RGB(p[0], p[1], p[2]) == key)
+            p[3] = 0;
+        else if ((flags & ULW_ALPHA) && blend)
+            p[3] = blend->SourceConstantAlpha;
+    }
+}
+
+BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* origin,
+                            COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
+    BOOL result = realUpdate()(window, destination, position, size, source, origin, key, blend, flags);
+    LayeredUpdate update;
+    update.flags = flags;
+    update.colorKey = key;
+    update.hadBlend = blend != nullptr;
+    if (blend)
+        update.blend = *blend;
+    if (source) {
+        SIZE extent;
+        if (size) {
+            extent = *size;
+        } else {
+            RECT rect;
+            GetWindowRect(window, &rect);
+            extent = {rect.right - rect.left, rect.bottom - rect.top};
+        }
+        POINT from = origin ? *origin : POINT{0, 0};
+        if (copyPixels(source, from.x, from.y, extent.cx, extent.cy, update.picture))
+            applyTransparency(update.picture, flags, key, blend);
+    }
+    AcquireSRWLockExclusive(&recordsLock);
+    LayeredUpdate& record = records[window];
+    update.calls = record.calls + 1;
+    if (update.picture.rgba.empty())
+        update.picture = record.picture; // an update without a source keeps the picture
+    record = update;
+    ReleaseSRWLockExclusive(&recordsLock);
+    return result;
+}
+
+} // namespace
+
+bool recordLayeredUpdates(HMODULE module) {
+    auto base = reinterpret_cast<uint8_t*>(module);
+    auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    if (!module || dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return false;
+    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return false;
+    void* target = reinterpret_cast<void*>(realUpdate());
+    bool routed = false;
+    for (auto descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        if (_stricmp(reinterpret_cast<const char*>(base + descriptor->Name), "user32.dll") != 0)
+            continue;
+        for (auto thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk); thunk->u1.Function;
+             ++thunk) {
+            if (reinterpret_cast<void*>(thunk->u1.Function) != target)
+                continue;
+            DWORD protection;
+            if (!VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection))
+                return false;
+            thunk->u1.Function = reinterpret_cast<decltype(thunk->u1.Function)>(&recordingUpdate);
+            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
+            routed = true;
+        }
+    }
+    return routed;
+}
+
+bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {
+    AcquireSRWLockShared(&recordsLock);
+    auto found = records.find(window);
+    bool known = found != records.end();
+    if (known)
+        update = found->second;
+    ReleaseSRWLockShared(&recordsLock);
+    return known;
+}
+
+void forgetLayeredUpdates() {
+    AcquireSRWLockExclusive(&recordsLock);
+    records.clear();
+    ReleaseSRWLockExclusive(&recordsLock);
+}
+
+} // namespace devhost

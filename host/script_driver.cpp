@@ -1,0 +1,627 @@
+// script_driver.cpp — the script steps: input on the plugin window, menus, waiting, pictures
+// and state. The steps run on the host's thread and pump messages whenever they wait.
+#include "host/script_driver.h"
+
+#include "frame/host_interface.h"
+#include "host/layered_capture.h"
+#include "host/png_writer.h"
+#include "host/window_picture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace devhost {
+namespace {
+
+// Time for the plugin to handle what a step sent it, and for what that caused in turn.
+const DWORD SETTLE_MS = 50;
+
+struct Modifiers {
+    bool ctrl = false;
+    bool alt = false;
+};
+
+struct Step {
+    std::string name;
+    std::string rest; // the line after the step name and one blank
+    std::vector<std::string> words;
+};
+
+Step parseStep(const std::string& line) {
+    Step step;
+    size_t start = line.find_first_not_of(" \t");
+    size_t nameEnd = line.find_first_of(" \t", start);
+    step.name = line.substr(start, nameEnd == std::string::npos ? std::string::npos : nameEnd - start);
+    if (nameEnd != std::string::npos)
+        step.rest = line.substr(nameEnd + 1);
+    std::istringstream words(step.rest);
+    std::string word;
+    while (words >> word)
+        step.words.push_back(word);
+    return step;
+}
+
+bool toInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+// Reads "X Y" from words[first], then any of "ctrl" and "alt" after them.
+bool pointAndModifiers(const Step& step, size_t first, POINT& point, Modifiers& modifiers, std::string& error) {
+    int x, y;
+    if (step.words.size() < first + 2 || !toInt(step.words[first], x) || !toInt(step.words[first + 1], y)) {
+        error = "expects a client point X Y";
+        return false;
+    }
+    point = {x, y};
+    for (size_t i = first + 2; i < step.words.size(); ++i) {
+        if (step.words[i] == "ctrl") {
+            modifiers.ctrl = true;
+        } else if (step.words[i] == "alt") {
+            modifiers.alt = true;
+        } else {
+            error = "unknown modifier \"" + step.words[i] + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+void sendKeyInput(WORD key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+// Holds the modifier keys down for the plugin: the asynchronous key state through real input,
+// the thread's key state directly, so that GetAsyncKeyState and GetKeyState agree.
+class HeldModifiers {
+public:
+    explicit HeldModifiers(const Modifiers& held) : modifiers(held) {
+        if (!modifiers.ctrl && !modifiers.alt)
+            return;
+        GetKeyboardState(saved);
+        BYTE state[256];
+        std::memcpy(state, saved, sizeof state);
+        if (modifiers.ctrl) {
+            sendKeyInput(VK_CONTROL, false);
+            state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+        }
+        if (modifiers.alt) {
+            sendKeyInput(VK_MENU, false);
+            state[VK_MENU] = state[VK_LMENU] = 0x80;
+        }
+        SetKeyboardState(state);
+    }
+    ~HeldModifiers() {
+        if (!modifiers.ctrl && !modifiers.alt)
+            return;
+        SetKeyboardState(saved);
+        if (modifiers.alt)
+            sendKeyInput(VK_MENU, true);
+        if (modifiers.ctrl)
+            sendKeyInput(VK_CONTROL, true);
+    }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    Modifiers modifiers;
+    BYTE saved[256] = {};
+};
+
+WPARAM mouseKeys(const Modifiers& modifiers, WPARAM buttons) {
+    return buttons | (modifiers.ctrl ? MK_CONTROL : 0);
+}
+
+LPARAM clientPoint(POINT point) { return MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y)); }
+
+void moveCursorTo(HWND window, POINT client) {
+    POINT screen = client;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+}
+
+// The press is sent, so that what the plugin posts in answer (a move or size command, whose
+// loop waits for the release) comes before the release, which is posted.
+void pressAndRelease(HWND window, POINT point, const Modifiers& modifiers, UINT down, UINT up, WPARAM button) {
+    moveCursorTo(window, point);
+    {
+        HeldModifiers held(modifiers);
+        SendMessageA(window, down, mouseKeys(modifiers, button), clientPoint(point));
+    }
+    PostMessageA(window, up, mouseKeys(modifiers, 0), clientPoint(point));
+    pumpMessagesFor(SETTLE_MS);
+}
+
+struct KeyName {
+    const char* name;
+    WORD key;
+};
+const KeyName keyNames[] = {
+    {"up", VK_UP},        {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT},   {"home", VK_HOME},
+    {"end", VK_END},      {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"enter", VK_RETURN},  {"escape", VK_ESCAPE},
+    {"space", VK_SPACE},  {"tab", VK_TAB},       {"delete", VK_DELETE}, {"backspace", VK_BACK}, {"insert", VK_INSERT},
+    {"f1", VK_F1},        {"f2", VK_F2},         {"f3", VK_F3},         {"f4", VK_F4},         {"f5", VK_F5},
+    {"f6", VK_F6},        {"f7", VK_F7},         {"f8", VK_F8},         {"f9", VK_F9},         {"f10", VK_F10},
+    {"f11", VK_F11},      {"f12", VK_F12},
+};
+
+bool keyFromName(const std::string& name, WORD& key) {
+    for (const KeyName& known : keyNames) {
+        if (_stricmp(known.name, name.c_str()) == 0) {
+            key = known.key;
+            return true;
+        }
+    }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
+        return true;
+    }
+    int code;
+    if (toInt(name, code) && code > 0 && code < 256) {
+        key = static_cast<WORD>(code);
+        return true;
+    }
+    return false;
+}
+
+LPARAM keyParameter(WORD key, bool up) {
+    UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    LPARAM value = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+    if (up)
+        value |= (1u << 30) | (1u << 31);
+    return value;
+}
+
+bool pictureOfPlugin(Picture& picture, std::string& error) {
+    HWND window = pluginWindow();
+    if (!window) {
+        error = "no plugin window";
+        return false;
+    }
+    return captureWindow(window, picture, error);
+}
+
+bool samePicture(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
+
+class Script {
+public:
+    explicit Script(std::vector<Plugin>& loaded) : plugins(loaded) {}
+
+    // False with error when the step failed; quit is set by the "quit" step.
+    bool run(const Step& step, bool& quit, std::string& error) {
+        const std::string& name = step.name;
+        if (name == "broadcast")
+            return broadcastText(step.rest, error);
+        if (name == "show-plugins")
+            return broadcastText("@BBShowPlugins", error);
+        if (name == "hide-plugins")
+            return broadcastText("@BBHidePlugins", error);
+        if (name == "reload-style") {
+            reloadStyle();
+            pumpMessagesFor(SETTLE_MS);
+            return true;
+        }
+        if (name == "click" || name == "rclick" || name == "dblclick" || name == "down" || name == "up")
+            return mouse(step, error);
+        if (name == "wheel")
+            return wheel(step, error);
+        if (name == "drag")
+            return drag(step, error);
+        if (name == "key")
+            return keyPress(step, error);
+        if (name == "menu")
+            return openMenu(step, error);
+        if (name == "print-menu")
+            return printMenu(error);
+        if (name == "choose")
+            return choose(step, error);
+        if (name == "wait")
+            return waitTime(step, error);
+        if (name == "wait-log")
+            return waitLog(step, error);
+        if (name == "wait-still")
+            return waitStill(step, error);
+        if (name == "capture")
+            return capture(step, error);
+        if (name == "state")
+            return printState(error);
+        if (name == "slit")
+            return printSlit();
+        if (name == "log")
+            return printLog();
+        if (name == "registrations")
+            return printRegistrations();
+        if (name == "stop") {
+            int failed = stopPlugins(plugins);
+            if (failed)
+                error = std::to_string(failed) + " plugin(s) did not stop cleanly";
+            return failed == 0;
+        }
+        if (name == "quit") {
+            quit = true;
+            return true;
+        }
+        error = "unknown step";
+        return false;
+    }
+
+private:
+    HWND target(std::string& error) {
+        HWND window = pluginWindow();
+        if (!window)
+            error = "no plugin window";
+        return window;
+    }
+
+    bool broadcastText(const std::string& text, std::string& error) {
+        if (text.empty()) {
+            error = "expects the text to broadcast";
+            return false;
+        }
+        broadcast(text.c_str());
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    bool mouse(const Step& step, std::string& error) {
+        HWND window = target(error);
+        POINT point;
+        Modifiers modifiers;
+        if (!window || !pointAndModifiers(step, 0, point, modifiers, error))
+            return false;
+        const std::string& name = step.name;
+        if (name == "click") {
+            pressAndRelease(window, point, modifiers, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+        } else if (name == "rclick") {
+            pressAndRelease(window, point, modifiers, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+        } else if (name == "dblclick") {
+            // What Windows delivers for a double click on a CS_DBLCLKS window.
+            pressAndRelease(window, point, modifiers, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+            pressAndRelease(window, point, modifiers, WM_LBUTTONDBLCLK, WM_LBUTTONUP, MK_LBUTTON);
+        } else {
+            moveCursorTo(window, point);
+            HeldModifiers held(modifiers);
+            bool down = name == "down";
+            SendMessageA(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, mouseKeys(modifiers, down ? MK_LBUTTON : 0),
+                         clientPoint(point));
+        }
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    // WM_MOUSEWHEEL goes to the plugin window at its centre, one message per notch.
+    bool wheel(const Step& step, std::string& error) {
+        HWND window = target(error);
+        if (!window)
+            return false;
+        if (step.words.empty() || (step.words[0] != "up" && step.words[0] != "down")) {
+            error = "expects up or down";
+            return false;
+        }
+        int notches = 1;
+        Modifiers modifiers;
+        for (size_t i = 1; i < step.words.size(); ++i) {
+            if (step.words[i] == "ctrl") {
+                modifiers.ctrl = true;
+            } else if (!toInt(step.words[i], notches) || notches < 1) {
+                error = "expects a positive count or ctrl";
+                return false;
+            }
+        }
+        RECT client;
+        GetClientRect(window, &client);
+        POINT screen = {client.right / 2, client.bottom / 2};
+        ClientToScreen(window, &screen);
+        SetCursorPos(screen.x, screen.y);
+        short delta = static_cast<short>(step.words[0] == "up" ? WHEEL_DELTA : -WHEEL_DELTA);
+        HeldModifiers held(modifiers);
+        for (int i = 0; i < notches; ++i) {
+            SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(mouseKeys(modifiers, 0), delta),
+                         MAKELPARAM(static_cast<short>(screen.x), static_cast<short>(screen.y)));
+        }
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    // Ctrl or Alt with the left button from one client point to another: the plugin's answer to
+    // the press starts the system's move or size loop, which follows the moves posted after it.
+    bool drag(const Step& step, std::string& error) {
+        HWND window = target(error);
+        POINT from;
+        Modifiers modifiers;
+        int toX, toY;
+        if (!window)
+            return false;
+        if (step.words.size() < 5 || !toInt(step.words[2], toX) || !toInt(step.words[3], toY)) {
+            error = "expects X1 Y1 X2 Y2 and ctrl or alt";
+            return false;
+        }
+        Step shifted = step;
+        shifted.words.erase(shifted.words.begin() + 2, shifted.words.begin() + 4);
+        if (!pointAndModifiers(shifted, 0, from, modifiers, error))
+            return false;
+        POINT to = {toX, toY};
+        moveCursorTo(window, from);
+        {
+            HeldModifiers held(modifiers);
+            SendMessageA(window, WM_LBUTTONDOWN, mouseKeys(modifiers, MK_LBUTTON), clientPoint(from));
+        }
+        moveCursorTo(window, to);
+        PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, clientPoint(to));
+        PostMessageA(window, WM_LBUTTONUP, 0, clientPoint(to));
+        pumpMessagesFor(SETTLE_MS * 4);
+        return true;
+    }
+
+    bool keyPress(const Step& step, std::string& error) {
+        HWND window = target(error);
+        WORD key;
+        if (!window)
+            return false;
+        if (step.words.empty() || !keyFromName(step.words[0], key)) {
+            error = "expects a key name";
+            return false;
+        }
+        Modifiers modifiers;
+        for (size_t i = 1; i < step.words.size(); ++i) {
+            if (step.words[i] != "ctrl") {
+                error = "unknown modifier \"" + step.words[i] + "\"";
+                return false;
+            }
+            modifiers.ctrl = true;
+        }
+        {
+            HeldModifiers held(modifiers);
+            SendMessageA(window, WM_KEYDOWN, key, keyParameter(key, false));
+            SendMessageA(window, WM_KEYUP, key, keyParameter(key, true));
+        }
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    bool openMenu(const Step& step, std::string& error) {
+        HWND window = target(error);
+        if (!window)
+            return false;
+        RECT client;
+        GetClientRect(window, &client);
+        POINT point = {client.right / 2, client.bottom / 2};
+        Modifiers modifiers;
+        if (!step.words.empty() && !pointAndModifiers(step, 0, point, modifiers, error))
+            return false;
+        int before = menusShown();
+        pressAndRelease(window, point, modifiers, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+        if (menusShown() == before) {
+            error = "the plugin showed no menu";
+            return false;
+        }
+        return printMenu(error);
+    }
+
+    bool printMenu(std::string& error) {
+        std::string tree = lastMenuTree();
+        if (tree.empty()) {
+            error = "no menu has been shown";
+            return false;
+        }
+        std::fputs(tree.c_str(), stdout);
+        return true;
+    }
+
+    bool choose(const Step& step, std::string& error) {
+        std::string path = step.rest;
+        std::string value;
+        bool hasValue = false;
+        size_t equals = path.find('=');
+        if (equals != std::string::npos) {
+            value = path.substr(equals + 1);
+            if (!value.empty() && value[0] == ' ')
+                value.erase(0, 1); // the blank after "=" separates; the rest is the value as given
+            path.erase(equals);
+            hasValue = true;
+        }
+        if (!chooseMenuPath(splitMenuPath(path), hasValue ? value.c_str() : nullptr, error))
+            return false;
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    bool waitTime(const Step& step, std::string& error) {
+        int milliseconds;
+        if (step.words.size() != 1 || !toInt(step.words[0], milliseconds) || milliseconds < 0) {
+            error = "expects milliseconds";
+            return false;
+        }
+        pumpMessagesFor(static_cast<DWORD>(milliseconds));
+        return true;
+    }
+
+    bool waitLog(const Step& step, std::string& error) {
+        int count, timeout = 10000;
+        if (step.words.empty() || !toInt(step.words[0], count) ||
+            (step.words.size() > 1 && !toInt(step.words[1], timeout))) {
+            error = "expects a line count and optionally a time-out in milliseconds";
+            return false;
+        }
+        auto enough = [count] { return notificationLines().size() >= static_cast<size_t>(count); };
+        if (!pumpMessagesUntil(enough, static_cast<DWORD>(timeout))) {
+            error = "the notification log has " + std::to_string(notificationLines().size()) + " line(s), not " +
+                    std::to_string(count);
+            return false;
+        }
+        return true;
+    }
+
+    bool waitStill(const Step& step, std::string& error) {
+        int quiet = 500, timeout = 10000;
+        if ((!step.words.empty() && !toInt(step.words[0], quiet)) ||
+            (step.words.size() > 1 && !toInt(step.words[1], timeout))) {
+            error = "expects a quiet time and a time-out in milliseconds";
+            return false;
+        }
+        Picture last;
+        if (!pictureOfPlugin(last, error))
+            return false;
+        DWORD start = GetTickCount(), stillSince = start;
+        for (;;) {
+            pumpMessagesFor(50);
+            Picture now;
+            if (!pictureOfPlugin(now, error))
+                return false;
+            DWORD time = GetTickCount();
+            if (!samePicture(now, last)) {
+                last = now;
+                stillSince = time;
+            } else if (time - stillSince >= static_cast<DWORD>(quiet)) {
+                return true;
+            }
+            if (time - start >= static_cast<DWORD>(timeout)) {
+                error = "the picture kept changing";
+                return false;
+            }
+        }
+    }
+
+    bool capture(const Step& step, std::string& error) {
+        std::string path = step.rest;
+        while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
+            path.pop_back();
+        if (path.empty()) {
+            error = "expects a file name";
+            return false;
+        }
+        Picture picture;
+        if (!pictureOfPlugin(picture, error))
+            return false;
+        if (!writePng(path, picture)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        std::printf("captured %dx%d %s\n", picture.width, picture.height, path.c_str());
+        return true;
+    }
+
+    bool printState(std::string& error) {
+        HWND window = target(error);
+        if (!window)
+            return false;
+        RECT rect;
+        GetWindowRect(window, &rect);
+        HWND parent = GetParent(window);
+        POINT position = {rect.left, rect.top};
+        if (parent && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+            ScreenToClient(parent, &position);
+        LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+        LayeredUpdate update;
+        bool layered = lastLayeredUpdate(window, update);
+        std::printf("state x=%ld y=%ld width=%ld height=%ld visible=%d exstyle=0x%08lx topmost=%d docked=%d "
+                    "sticky=%d\n",
+                    position.x, position.y, rect.right - rect.left, rect.bottom - rect.top,
+                    IsWindowVisible(window) ? 1 : 0, static_cast<unsigned long>(exStyle),
+                    (exStyle & WS_EX_TOPMOST) ? 1 : 0, isDocked(window) ? 1 : 0, isSticky(window) ? 1 : 0);
+        if (layered) {
+            std::printf("layered updates=%d flags=0x%lx key=#%02x%02x%02x alpha=%d\n", update.calls,
+                        static_cast<unsigned long>(update.flags), GetRValue(update.colorKey),
+                        GetGValue(update.colorKey), GetBValue(update.colorKey),
+                        update.hadBlend ? update.blend.SourceConstantAlpha : -1);
+        }
+        return true;
+    }
+
+    // Windows are numbered in the order they first reached the slit; handles differ per run.
+    bool printSlit() {
+        std::vector<HWND> seen;
+        for (const SlitRecord& record : slitRecords()) {
+            auto found = std::find(seen.begin(), seen.end(), record.window);
+            if (found == seen.end())
+                found = seen.insert(seen.end(), record.window);
+            const char* kind = record.message == SLIT_MSG_ADD      ? "add"
+                               : record.message == SLIT_MSG_REMOVE ? "remove"
+                                                                   : "update";
+            std::printf("slit %s window %d%s\n", kind, static_cast<int>(found - seen.begin()) + 1,
+                        record.window == pluginWindow() ? " (plugin window)" : "");
+        }
+        return true;
+    }
+
+    bool printLog() {
+        for (const std::string& line : notificationLines())
+            std::printf("log %s\n", line.c_str());
+        return true;
+    }
+
+    bool printRegistrations() {
+        HWND plugin = pluginWindow();
+        for (HWND window : windowsRegisteredFor(HOST_MSG_BROADCAST))
+            std::printf("registered broadcast %s\n", window == plugin ? "plugin" : "other");
+        for (HWND window : windowsRegisteredFor(HOST_MSG_RECONFIGURE))
+            std::printf("registered reconfigure %s\n", window == plugin ? "plugin" : "other");
+        return true;
+    }
+
+    std::vector<Plugin>& plugins;
+};
+
+} // namespace
+
+int runScript(FILE* input, std::vector<Plugin>& plugins) {
+    Script script(plugins);
+    int failures = 0, lineNumber = 0;
+    std::string line;
+    bool quit = false;
+    while (!quit) {
+        line.clear();
+        int c;
+        while ((c = std::fgetc(input)) != EOF && c != '\n')
+            line += static_cast<char>(c);
+        if (c == EOF && line.empty())
+            break;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        Step step = parseStep(line);
+        std::string error;
+        if (!script.run(step, quit, error)) {
+            std::fprintf(stderr, "step %d \"%s\" failed: %s\n", lineNumber, line.c_str(), error.c_str());
+            ++failures;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    return failures;
+}
+
+int stopPlugins(std::vector<Plugin>& plugins) {
+    int failures = 0;
+    for (Plugin& plugin : plugins) {
+        if (!plugin.started)
+            continue;
+        int result = stopPlugin(plugin);
+        std::printf("endPlugin %s: %d\n", plugin.path.c_str(), result);
+        if (result <= 0) {
+            std::fprintf(stderr, "endPlugin %s answered %d\n", plugin.path.c_str(), result);
+            ++failures;
+        }
+    }
+    std::fflush(stdout);
+    return failures;
+}
+
+} // namespace devhost

@@ -1,0 +1,67 @@
+// plugin_sandbox.h — a fresh directory per test holding its own copy of the test plugin, so
+// that tests running side by side never share a settings file or a log.
+#pragma once
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+class PluginSandbox {
+public:
+    PluginSandbox() {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        char name[MAX_PATH];
+        GetTempFileNameA(temp, "hst", 0, name); // reserves a unique name; the directory takes it over
+        DeleteFileA(name);
+        directory = name;
+        created = CreateDirectoryA(directory.c_str(), nullptr) != 0;
+    }
+    ~PluginSandbox() {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(file("*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileA(file(found.cFileName).c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(directory.c_str());
+    }
+    PluginSandbox(const PluginSandbox&) = delete;
+    PluginSandbox& operator=(const PluginSandbox&) = delete;
+
+    bool ok() const { return created; }
+    std::string file(const std::string& name) const { return directory + "\\" + name; }
+
+    // Copies the built test plugin in under name; its settings file is name with "rc" behind the dot.
+    std::string addPlugin(const std::string& name) const {
+        std::string target = file(name);
+        return CopyFileA(windowsPath(HOST_TEST_PLUGIN).c_str(), target.c_str(), FALSE) ? target : std::string();
+    }
+
+    void write(const std::string& name, const std::string& content) const {
+        std::ofstream(file(name), std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Build paths are Unix paths; Wine shows the Unix root as drive Z:.
+    static std::string windowsPath(std::string path) {
+        for (char& c : path) {
+            if (c == '/')
+                c = '\\';
+        }
+        return path.size() > 1 && path[0] == '\\' ? "Z:" + path : path;
+    }
+
+private:
+    std::string directory;
+    bool created = false;
+};
