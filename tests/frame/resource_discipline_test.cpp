@@ -7,15 +7,21 @@
 #include <algorithm>
 
 namespace {
+// The committed private memory; Wine fills PagefileUsage but leaves PrivateUsage 0.
 SIZE_T privateBytes() {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-    return counters.PrivateUsage;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
 }
 
 // A leaked 400 x 300 surface alone is 480 KB: a hundred leaks are far above this.
 const SIZE_T MEMORY_NOISE = 8 * 1024 * 1024;
+
+SIZE_T growthSince(SIZE_T before) {
+    SIZE_T after = privateBytes();
+    return after > before ? after - before : 0;
+}
 
 void expectNothingHeld(const GdiAuditCounts& audit) {
     EXPECT_EQ(audit.liveObjects, 0);
@@ -44,9 +50,9 @@ TEST_P(Redraws, ThousandRedrawsHoldAtMostOneSurfaceAndReleaseEverything) {
         mostHeld = std::max(mostHeld, audit.liveObjects);
         EXPECT_EQ(audit.liveDCs, 0);
     }
-    EXPECT_EQ(record().paints + record().layeredUpdates - paints >= 1000, true);
+    EXPECT_GE(record().paints - paints, 1000); // every redraw composed anew
     EXPECT_LE(mostHeld, 3); // font, colour-key brush, surface
-    EXPECT_LT(privateBytes() - std::min(before, privateBytes()), MEMORY_NOISE);
+    EXPECT_LT(growthSince(before), MEMORY_NOISE);
     ASSERT_EQ(stop(), 1);
     expectNothingHeld(probe().gdiAudit());
 }
@@ -92,7 +98,7 @@ TEST_F(HostedPlugin, HundredStartStopCyclesLeaveNothingBehind) {
         ASSERT_EQ(audit.liveObjects, 0) << i;
         ASSERT_EQ(audit.liveDCs, 0) << i;
     }
-    EXPECT_LT(privateBytes() - std::min(before, privateBytes()), MEMORY_NOISE);
+    EXPECT_LT(growthSince(before), MEMORY_NOISE);
     expectNothingHeld(probe().gdiAudit());
     EXPECT_FALSE(threadHasPluginWindow());
 }
