@@ -1,6 +1,9 @@
 // gdi_audit.cpp — the test build's ledger of the frame's drawing objects and device contexts.
-// Everything it watches lives on the window thread, so the ledger needs no lock.
+// Everything it watches lives on the window thread, so the ledger needs no lock; a call from
+// another thread is itself recorded as a fault.
 #include "gdi_audit.h"
+
+#include "frame_state.h"
 
 namespace {
 enum { LEDGER_SIZE = 64 };
@@ -15,6 +18,12 @@ HGDIOBJ objects[LEDGER_SIZE];
 HeldDC contexts[LEDGER_SIZE];
 GdiAuditCounts counts;
 
+void checkThread() {
+    HWND window = frameState()->window;
+    if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        InterlockedIncrement(&counts.offThreadCalls);
+}
+
 bool selectedSomewhere(HGDIOBJ object) {
     for (const HeldDC& held : contexts)
         if (held.dc && (GetCurrentObject(held.dc, OBJ_BITMAP) == object || GetCurrentObject(held.dc, OBJ_FONT) == object ||
@@ -25,6 +34,7 @@ bool selectedSomewhere(HGDIOBJ object) {
 }
 
 void gdiAuditObjectTaken(HGDIOBJ object) {
+    checkThread();
     if (!object)
         return;
     for (HGDIOBJ& slot : objects)
@@ -38,6 +48,7 @@ void gdiAuditObjectTaken(HGDIOBJ object) {
 }
 
 void gdiAuditObjectReleasing(HGDIOBJ object) {
+    checkThread();
     if (!object)
         return;
     if (selectedSomewhere(object))
@@ -53,6 +64,7 @@ void gdiAuditObjectReleasing(HGDIOBJ object) {
 }
 
 void gdiAuditDCTaken(HDC dc) {
+    checkThread();
     if (!dc)
         return;
     for (HeldDC& held : contexts)
@@ -66,6 +78,7 @@ void gdiAuditDCTaken(HDC dc) {
 }
 
 void gdiAuditDCReleasing(HDC dc) {
+    checkThread();
     if (!dc)
         return;
     for (HeldDC& held : contexts)

@@ -12,6 +12,7 @@ struct GdiAuditCounts {
     int created;         // objects and contexts taken since load
     int released;        // objects and contexts given back since load
     int selectionFaults; // releases of a selected object, or of a context not put back
+    LONG offThreadCalls; // objects or contexts taken or given back off the window's thread
 };
 
 #ifdef SKIMLET_GDI_AUDIT

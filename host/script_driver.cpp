@@ -83,22 +83,36 @@ void sendKeyInput(WORD key, bool up) {
     SendInput(1, &input, sizeof input);
 }
 
+// Wine resets the modifier keys to the X server's state when a window gains the focus, and
+// GetAsyncKeyState handles such pending events first: press until the key stays down.
+void pressKey(WORD key) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sendKeyInput(key, false);
+        if (GetAsyncKeyState(key) & 0x8000)
+            return;
+    }
+}
+
 // Holds the modifier keys down for the plugin: the asynchronous key state through real input,
-// the thread's key state directly, so that GetAsyncKeyState and GetKeyState agree.
+// the thread's key state directly, so that GetAsyncKeyState and GetKeyState agree. The window
+// gets the focus first, as a real click would give it: gaining it later would reset the keys.
 class HeldModifiers {
 public:
-    explicit HeldModifiers(const Modifiers& held) : modifiers(held) {
+    HeldModifiers(HWND window, const Modifiers& held) : modifiers(held) {
         if (!modifiers.ctrl && !modifiers.alt)
             return;
+        SetForegroundWindow(GetAncestor(window, GA_ROOT));
+        SetFocus(window);
+        pumpMessagesFor(20);
         GetKeyboardState(saved);
         BYTE state[256];
         std::memcpy(state, saved, sizeof state);
         if (modifiers.ctrl) {
-            sendKeyInput(VK_CONTROL, false);
+            pressKey(VK_CONTROL);
             state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
         }
         if (modifiers.alt) {
-            sendKeyInput(VK_MENU, false);
+            pressKey(VK_MENU);
             state[VK_MENU] = state[VK_LMENU] = 0x80;
         }
         SetKeyboardState(state);
@@ -137,7 +151,7 @@ void moveCursorTo(HWND window, POINT client) {
 void pressAndRelease(HWND window, POINT point, const Modifiers& modifiers, UINT down, UINT up, WPARAM button) {
     moveCursorTo(window, point);
     {
-        HeldModifiers held(modifiers);
+        HeldModifiers held(window, modifiers);
         SendMessageA(window, down, mouseKeys(modifiers, button), clientPoint(point));
     }
     PostMessageA(window, up, mouseKeys(modifiers, 0), clientPoint(point));
@@ -294,7 +308,7 @@ private:
             pressAndRelease(window, point, modifiers, WM_LBUTTONDBLCLK, WM_LBUTTONUP, MK_LBUTTON);
         } else {
             moveCursorTo(window, point);
-            HeldModifiers held(modifiers);
+            HeldModifiers held(window, modifiers);
             bool down = name == "down";
             SendMessageA(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, mouseKeys(modifiers, down ? MK_LBUTTON : 0),
                          clientPoint(point));
@@ -328,7 +342,7 @@ private:
         ClientToScreen(window, &screen);
         SetCursorPos(screen.x, screen.y);
         short delta = static_cast<short>(step.words[0] == "up" ? WHEEL_DELTA : -WHEEL_DELTA);
-        HeldModifiers held(modifiers);
+        HeldModifiers held(window, modifiers);
         for (int i = 0; i < notches; ++i) {
             SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(mouseKeys(modifiers, 0), delta),
                          MAKELPARAM(static_cast<short>(screen.x), static_cast<short>(screen.y)));
@@ -357,7 +371,7 @@ private:
         POINT to = {toX, toY};
         moveCursorTo(window, from);
         {
-            HeldModifiers held(modifiers);
+            HeldModifiers held(window, modifiers);
             SendMessageA(window, WM_LBUTTONDOWN, mouseKeys(modifiers, MK_LBUTTON), clientPoint(from));
         }
         moveCursorTo(window, to);
@@ -385,7 +399,7 @@ private:
             modifiers.ctrl = true;
         }
         {
-            HeldModifiers held(modifiers);
+            HeldModifiers held(window, modifiers);
             SendMessageA(window, WM_KEYDOWN, key, keyParameter(key, false));
             SendMessageA(window, WM_KEYUP, key, keyParameter(key, true));
         }

@@ -174,6 +174,7 @@ LRESULT CALLBACK pluginProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
         report("lbuttondown %d %d mk=%u ctrl=%d alt=%d", x, y, static_cast<unsigned>(wParam), keyDown(VK_CONTROL),
                keyDown(VK_MENU));
         // As the frame does: Ctrl drags the window, Alt resizes it.

@@ -13,11 +13,12 @@ public:
     PluginSandbox() {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        char name[MAX_PATH];
-        GetTempFileNameA(temp, "hst", 0, name); // reserves a unique name; the directory takes it over
-        DeleteFileA(name);
-        directory = name;
-        created = CreateDirectoryA(directory.c_str(), nullptr) != 0;
+        // Test programs run side by side: the process id keeps their names apart.
+        for (int attempt = 0; attempt < 100 && !created; ++attempt) {
+            directory = std::string(temp) + "hosttest-" + std::to_string(GetCurrentProcessId()) + "-" +
+                        std::to_string(nextNumber()++);
+            created = CreateDirectoryA(directory.c_str(), nullptr) != 0;
+        }
     }
     ~PluginSandbox() {
         WIN32_FIND_DATAA found;
@@ -62,6 +63,11 @@ public:
     }
 
 private:
+    static int& nextNumber() {
+        static int number = 0;
+        return number;
+    }
+
     std::string directory;
     bool created = false;
 };

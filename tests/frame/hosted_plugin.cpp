@@ -1,0 +1,65 @@
+// hosted_plugin.cpp — sets the development host up around a fresh copy of the test plugin.
+#include "hosted_plugin.h"
+
+void HostedPlugin::SetUp() {
+    devhost::RuntimeOptions options;
+    options.recordMenus = true;
+    options.editorPath = "Z:\\nonexistent\\skimlet-editor.exe"; // recorded, never started
+    ASSERT_TRUE(devhost::startRuntime(options));
+    ASSERT_TRUE(copy.load());
+    ASSERT_TRUE(devhost::loadPlugin(plugin, copy.dllPath()));
+}
+
+void HostedPlugin::TearDown() {
+    devhost::unloadPlugin(plugin);
+    devhost::stopRuntime();
+}
+
+int HostedPlugin::start(devhost::StartMode mode) {
+    int result = devhost::startPlugin(plugin, mode);
+    settle();
+    return result;
+}
+
+int HostedPlugin::stop() {
+    int result = devhost::stopPlugin(plugin);
+    settle();
+    return result;
+}
+
+void HostedPlugin::settle() {
+    devhost::pumpMessages();
+    if (window())
+        UpdateWindow(window());
+    devhost::pumpMessages();
+}
+
+void HostedPlugin::send(const char* text) {
+    devhost::broadcast(text);
+    settle();
+}
+
+LONG HostedPlugin::exStyle() const {
+    return GetWindowLongA(window(), GWL_EXSTYLE) & ~WS_EX_TOPMOST;
+}
+
+bool HostedPlugin::topmost() const {
+    return (GetWindowLongA(window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+namespace {
+BOOL CALLBACK findPluginWindow(HWND window, LPARAM found) {
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpA(className, "SkimletClass") != 0)
+        return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+}
+
+bool threadHasPluginWindow() {
+    bool found = false;
+    EnumThreadWindows(GetCurrentThreadId(), findPluginWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}

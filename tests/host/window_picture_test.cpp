@@ -1,0 +1,88 @@
+// Pictures of a plugin window as the user sees it: read from the screen for an ordinary window,
+// from what the plugin handed to UpdateLayeredWindow for a layered one.
+#include "host/host_runtime.h"
+#include "host/layered_capture.h"
+#include "host/window_picture.h"
+#include "plugin_sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgba& p) {
+    return out << "(" << p.r << "," << p.g << "," << p.b << "," << p.a << ")";
+}
+
+Rgba pixel(const devhost::Picture& picture, int x, int y) {
+    const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class WindowPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sandbox.ok());
+        pluginPath = sandbox.addPlugin("Painter.dll");
+        ASSERT_FALSE(pluginPath.empty());
+        sandbox.write("style.rc", "toolbar.color: #FF0000\ntoolbar.gradient: solid\n");
+        devhost::RuntimeOptions options;
+        options.stylePath = sandbox.file("style.rc");
+        ASSERT_TRUE(devhost::startRuntime(options));
+    }
+    void TearDown() override {
+        devhost::unloadPlugin(plugin);
+        devhost::stopRuntime();
+    }
+    HWND start(const std::string& settings) {
+        sandbox.write("Painter.rc", settings);
+        if (!devhost::loadPlugin(plugin, pluginPath) || devhost::startPlugin(plugin, devhost::StartMode::Ex) != 0)
+            return nullptr;
+        devhost::pumpMessagesFor(100);
+        return devhost::pluginWindow();
+    }
+
+    PluginSandbox sandbox;
+    std::string pluginPath;
+    devhost::Plugin plugin;
+};
+
+TEST_F(WindowPicture, OrdinaryWindowIsReadFromTheScreen) {
+    HWND window = start("HostTest.color: #204060\n");
+    ASSERT_NE(window, nullptr);
+    devhost::Picture picture;
+    std::string error;
+    ASSERT_TRUE(devhost::captureWindow(window, picture, error)) << error;
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 48);
+    EXPECT_EQ(pixel(picture, 32, 20), (Rgba{0x20, 0x40, 0x60, 255}));
+    EXPECT_EQ(pixel(picture, 0, 45), (Rgba{255, 0, 0, 255})) << "the band drawn with the toolbar element";
+
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(devhost::captureWindow(window, picture, error));
+    EXPECT_EQ(error, "window is hidden");
+}
+
+TEST_F(WindowPicture, LayeredWindowGivesItsLastUpdateWithTheColourKeyTransparent) {
+    HWND window = start("HostTest.layered: true\nHostTest.color: #00FF00\n");
+    ASSERT_NE(window, nullptr);
+    devhost::LayeredUpdate update;
+    ASSERT_TRUE(devhost::lastLayeredUpdate(window, update));
+    EXPECT_EQ(update.flags, static_cast<DWORD>(ULW_COLORKEY));
+    EXPECT_EQ(update.colorKey, RGB(255, 0, 255));
+    EXPECT_FALSE(update.hadBlend);
+    EXPECT_EQ(update.calls, 1);
+
+    devhost::Picture picture;
+    std::string error;
+    ASSERT_TRUE(devhost::captureWindow(window, picture, error)) << error;
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(pixel(picture, 5, 20), (Rgba{255, 0, 255, 0})) << "the key colour's half is see-through";
+    EXPECT_EQ(pixel(picture, 50, 20), (Rgba{0, 255, 0, 255}));
+}
+
+} // namespace
