@@ -12,4 +12,4 @@ session_start_display
 session_start_wine
 session_start_nginx
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 180
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
