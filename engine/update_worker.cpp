@@ -34,6 +34,9 @@ struct FetcherSlot {
 
 std::atomic<bool> running{false}; // set by the window thread, cleared by the worker
 HANDLE workerThread = nullptr;    // the latest run's thread; joined by stopUpdate and the next start
+// Set while stopUpdate waits: a command delivered during the wait must not start a run whose
+// thread the wait would then lose track of.
+bool stopping = false;
 FetcherSlot current;
 
 void publishFetcher(HttpFetcher* fetcher) {
@@ -160,7 +163,7 @@ void releaseWorkerThread() {
 } // namespace
 
 void startUpdate() {
-    if (running.exchange(true))
+    if (stopping || running.exchange(true))
         return;
     // The previous run has cleared its flag and is only returning; join it before its handle goes.
     releaseWorkerThread();
@@ -180,7 +183,9 @@ void stopUpdate() {
     if (current.fetcher)
         current.fetcher->abort();
     LeaveCriticalSection(&current.lock);
+    stopping = true;
     releaseWorkerThread();
+    stopping = false;
 }
 
 bool updateRunning() {
