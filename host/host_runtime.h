@@ -1,8 +1,8 @@
 // host_runtime.h — the development host as a library: its windows, the plugins it loads and
 // what it recorded of them. skimlet-host and test programs drive plugins through this API;
 // everything here runs on the thread that called startRuntime, which owns the host windows.
-// Window pictures: host/window_picture.h; what plugins handed to UpdateLayeredWindow:
-// host/layered_capture.h.
+// Input as a person causes it: host/plugin_input.h; window pictures: host/window_picture.h;
+// what plugins handed to UpdateLayeredWindow: host/layered_capture.h.
 #pragma once
 
 #include <windows.h>

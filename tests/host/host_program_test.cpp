@@ -117,7 +117,7 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
                                 "hide-plugins\n"
                                 "state\n"
                                 "stop\n");
-    HostRun run = runHost(sandbox, "--log \"" + sandbox.file("events.log") + "\" --script \"" +
+    HostRun run = runHost(sandbox, "--reload-style --log \"" + sandbox.file("events.log") + "\" --script \"" +
                                    sandbox.file("script.txt") + "\" \"" + plugin + "\"");
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
@@ -145,7 +145,8 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
         << "missing: " << missing << "\nin:\n"
         << run.out;
     EXPECT_TRUE(inOrder(linesOf(sandbox.read("events.log")),
-                        {"@Chimebox.addevent level 33", "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1",
+                        {"@Chimebox.addevent reconfigure", "@Chimebox.addevent level 33",
+                         "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1",
                          "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1", "@Chimebox.addevent level 100",
                          "@Chimebox.addevent written", "@Chimebox.addevent from worker thread"},
                         missing))
