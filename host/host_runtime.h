@@ -17,11 +17,11 @@ struct RuntimeOptions {
     std::string stylePath;           // empty: the built-in style
     std::string notificationLogPath; // emptied at start; empty path: the lines are kept in memory only
     std::string editorPath = "notepad.exe";
-    bool recordMenus = false; // ShowMenu records the menu for choosePath instead of showing a popup
+    bool recordMenus = false; // ShowMenu records the menu for chooseMenuPath instead of showing a popup
 };
 
 // Main window (GetBBWnd), slit, the notification stand-in (registered first) and the style.
-// False when a window cannot be created; nothing is left behind then.
+// False when a window or the log file cannot be created; nothing is left behind then.
 bool startRuntime(const RuntimeOptions& options);
 // Destroys the host windows and forgets registrations, menus and records; plugins must be stopped first.
 void stopRuntime();
