@@ -49,7 +49,7 @@ const char* keepInRing(const std::string& text) {
     return slot.c_str();
 }
 
-std::unique_ptr<HostMenuItem> newItem(MenuItemKind kind, const char* title, const char* command) {
+std::unique_ptr<HostMenuItem> newItem(devhost::MenuItemKind kind, const char* title, const char* command) {
     auto item = std::make_unique<HostMenuItem>();
     item->kind = kind;
     item->title = title ? title : "";
@@ -111,14 +111,14 @@ void MakeStyleGradient(HDC dc, RECT* rect, StyleElement* element, bool) {
 HostMenu* MakeNamedMenu(const char* title, const char* menuId, bool) { return devhost::makeMenu(title, menuId); }
 
 HostMenuItem* MakeMenuItem(HostMenu* menu, const char* title, const char* command, bool checked) {
-    auto item = newItem(MenuItemKind::Command, title, command);
+    auto item = newItem(devhost::MenuItemKind::Command, title, command);
     item->checked = checked;
     return devhost::addMenuItem(menu, std::move(item));
 }
 
 HostMenuItem* MakeMenuItemInt(HostMenu* menu, const char* title, const char* command, int value, int minimum,
                               int maximum) {
-    auto item = newItem(MenuItemKind::Integer, title, command);
+    auto item = newItem(devhost::MenuItemKind::Integer, title, command);
     item->value = value;
     item->minimum = minimum;
     item->maximum = maximum;
@@ -126,17 +126,17 @@ HostMenuItem* MakeMenuItemInt(HostMenu* menu, const char* title, const char* com
 }
 
 HostMenuItem* MakeMenuItemString(HostMenu* menu, const char* title, const char* command, const char* currentText) {
-    auto item = newItem(MenuItemKind::Text, title, command);
+    auto item = newItem(devhost::MenuItemKind::Text, title, command);
     item->text = currentText ? currentText : "";
     return devhost::addMenuItem(menu, std::move(item));
 }
 
 HostMenuItem* MakeMenuNOP(HostMenu* menu, const char* title) {
-    return devhost::addMenuItem(menu, newItem(title ? MenuItemKind::Label : MenuItemKind::Separator, title, nullptr));
+    return devhost::addMenuItem(menu, newItem(title ? devhost::MenuItemKind::Label : devhost::MenuItemKind::Separator, title, nullptr));
 }
 
 HostMenuItem* MakeSubmenu(HostMenu* parent, HostMenu* child, const char* title) {
-    auto item = newItem(MenuItemKind::Submenu, title ? title : (child ? child->title.c_str() : ""), nullptr);
+    auto item = newItem(devhost::MenuItemKind::Submenu, title ? title : (child ? child->title.c_str() : ""), nullptr);
     item->submenu = child;
     return devhost::addMenuItem(parent, std::move(item));
 }

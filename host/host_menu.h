@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+namespace devhost {
 enum class MenuItemKind { Command, Integer, Text, Separator, Label, Submenu };
+} // namespace devhost
 
+// The host's menu records; the plugin sees them only as handles.
 struct HostMenuItem {
-    MenuItemKind kind;
+    devhost::MenuItemKind kind;
     std::string title;
     std::string command;
     bool checked = false;

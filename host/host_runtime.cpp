@@ -9,6 +9,7 @@
 #include "host/layered_capture.h"
 #include "host/message_routes.h"
 #include "host/notification_standin.h"
+#include "host/plugin_input.h"
 #include "host/slit_window.h"
 
 #include <algorithm>
@@ -156,8 +157,10 @@ bool loadPlugin(Plugin& plugin, const std::string& path) {
     plugin.path = path;
     plugin.started = false;
     plugin.module = LoadLibraryA(path.c_str());
-    if (plugin.module)
+    if (plugin.module) {
         recordLayeredUpdates(plugin.module);
+        routeKeyStateQueries(plugin.module);
+    }
     return plugin.module != nullptr;
 }
 

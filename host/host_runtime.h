@@ -1,8 +1,8 @@
 // host_runtime.h — the development host as a library: its windows, the plugins it loads and
 // what it recorded of them. skimlet-host and test programs drive plugins through this API;
 // everything here runs on the thread that called startRuntime, which owns the host windows.
-// Window pictures: host/window_picture.h; what plugins handed to UpdateLayeredWindow:
-// host/layered_capture.h.
+// Input as a person causes it: host/plugin_input.h; window pictures: host/window_picture.h;
+// what plugins handed to UpdateLayeredWindow: host/layered_capture.h.
 #pragma once
 
 #include <windows.h>
@@ -17,11 +17,11 @@ struct RuntimeOptions {
     std::string stylePath;           // empty: the built-in style
     std::string notificationLogPath; // emptied at start; empty path: the lines are kept in memory only
     std::string editorPath = "notepad.exe";
-    bool recordMenus = false; // ShowMenu records the menu for choosePath instead of showing a popup
+    bool recordMenus = false; // ShowMenu records the menu for chooseMenuPath instead of showing a popup
 };
 
 // Main window (GetBBWnd), slit, the notification stand-in (registered first) and the style.
-// False when a window cannot be created; nothing is left behind then.
+// False when a window or the log file cannot be created; nothing is left behind then.
 bool startRuntime(const RuntimeOptions& options);
 // Destroys the host windows and forgets registrations, menus and records; plugins must be stopped first.
 void stopRuntime();

@@ -4,13 +4,13 @@
 
 #include "frame/host_interface.h"
 #include "host/layered_capture.h"
+#include "host/plugin_input.h"
 #include "host/png_writer.h"
 #include "host/window_picture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -19,11 +19,6 @@ namespace {
 
 // Time for the plugin to handle what a step sent it, and for what that caused in turn.
 const DWORD SETTLE_MS = 50;
-
-struct Modifiers {
-    bool ctrl = false;
-    bool alt = false;
-};
 
 struct Step {
     std::string name;
@@ -73,129 +68,6 @@ bool pointAndModifiers(const Step& step, size_t first, POINT& point, Modifiers& 
         }
     }
     return true;
-}
-
-void sendKeyInput(WORD key, bool up) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
-
-// Wine resets the modifier keys to the X server's state when a window gains the focus, and
-// GetAsyncKeyState handles such pending events first: press until the key stays down.
-void pressKey(WORD key) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        sendKeyInput(key, false);
-        if (GetAsyncKeyState(key) & 0x8000)
-            return;
-    }
-}
-
-// Holds the modifier keys down for the plugin: the asynchronous key state through real input,
-// the thread's key state directly, so that GetAsyncKeyState and GetKeyState agree. The window
-// gets the focus first, as a real click would give it: gaining it later would reset the keys.
-class HeldModifiers {
-public:
-    HeldModifiers(HWND window, const Modifiers& held) : modifiers(held) {
-        if (!modifiers.ctrl && !modifiers.alt)
-            return;
-        SetForegroundWindow(GetAncestor(window, GA_ROOT));
-        SetFocus(window);
-        pumpMessagesFor(20);
-        GetKeyboardState(saved);
-        BYTE state[256];
-        std::memcpy(state, saved, sizeof state);
-        if (modifiers.ctrl) {
-            pressKey(VK_CONTROL);
-            state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
-        }
-        if (modifiers.alt) {
-            pressKey(VK_MENU);
-            state[VK_MENU] = state[VK_LMENU] = 0x80;
-        }
-        SetKeyboardState(state);
-    }
-    ~HeldModifiers() {
-        if (!modifiers.ctrl && !modifiers.alt)
-            return;
-        SetKeyboardState(saved);
-        if (modifiers.alt)
-            sendKeyInput(VK_MENU, true);
-        if (modifiers.ctrl)
-            sendKeyInput(VK_CONTROL, true);
-    }
-    HeldModifiers(const HeldModifiers&) = delete;
-    HeldModifiers& operator=(const HeldModifiers&) = delete;
-
-private:
-    Modifiers modifiers;
-    BYTE saved[256] = {};
-};
-
-WPARAM mouseKeys(const Modifiers& modifiers, WPARAM buttons) {
-    return buttons | (modifiers.ctrl ? MK_CONTROL : 0);
-}
-
-LPARAM clientPoint(POINT point) { return MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y)); }
-
-void moveCursorTo(HWND window, POINT client) {
-    POINT screen = client;
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-}
-
-// The press is sent, so that what the plugin posts in answer (a move or size command, whose
-// loop waits for the release) comes before the release, which is posted.
-void pressAndRelease(HWND window, POINT point, const Modifiers& modifiers, UINT down, UINT up, WPARAM button) {
-    moveCursorTo(window, point);
-    {
-        HeldModifiers held(window, modifiers);
-        SendMessageA(window, down, mouseKeys(modifiers, button), clientPoint(point));
-    }
-    PostMessageA(window, up, mouseKeys(modifiers, 0), clientPoint(point));
-    pumpMessagesFor(SETTLE_MS);
-}
-
-struct KeyName {
-    const char* name;
-    WORD key;
-};
-const KeyName keyNames[] = {
-    {"up", VK_UP},        {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT},   {"home", VK_HOME},
-    {"end", VK_END},      {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"enter", VK_RETURN},  {"escape", VK_ESCAPE},
-    {"space", VK_SPACE},  {"tab", VK_TAB},       {"delete", VK_DELETE}, {"backspace", VK_BACK}, {"insert", VK_INSERT},
-    {"f1", VK_F1},        {"f2", VK_F2},         {"f3", VK_F3},         {"f4", VK_F4},         {"f5", VK_F5},
-    {"f6", VK_F6},        {"f7", VK_F7},         {"f8", VK_F8},         {"f9", VK_F9},         {"f10", VK_F10},
-    {"f11", VK_F11},      {"f12", VK_F12},
-};
-
-bool keyFromName(const std::string& name, WORD& key) {
-    for (const KeyName& known : keyNames) {
-        if (_stricmp(known.name, name.c_str()) == 0) {
-            key = known.key;
-            return true;
-        }
-    }
-    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
-        key = static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
-        return true;
-    }
-    int code;
-    if (toInt(name, code) && code > 0 && code < 256) {
-        key = static_cast<WORD>(code);
-        return true;
-    }
-    return false;
-}
-
-LPARAM keyParameter(WORD key, bool up) {
-    UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
-    LPARAM value = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-    if (up)
-        value |= (1u << 30) | (1u << 31);
-    return value;
 }
 
 bool pictureOfPlugin(Picture& picture, std::string& error) {
@@ -298,26 +170,15 @@ private:
         if (!window || !pointAndModifiers(step, 0, point, modifiers, error))
             return false;
         const std::string& name = step.name;
-        if (name == "click") {
-            pressAndRelease(window, point, modifiers, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
-        } else if (name == "rclick") {
-            pressAndRelease(window, point, modifiers, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
-        } else if (name == "dblclick") {
-            // What Windows delivers for a double click on a CS_DBLCLKS window.
-            pressAndRelease(window, point, modifiers, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
-            pressAndRelease(window, point, modifiers, WM_LBUTTONDBLCLK, WM_LBUTTONUP, MK_LBUTTON);
-        } else {
-            moveCursorTo(window, point);
-            HeldModifiers held(window, modifiers);
-            bool down = name == "down";
-            SendMessageA(window, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, mouseKeys(modifiers, down ? MK_LBUTTON : 0),
-                         clientPoint(point));
-        }
-        pumpMessagesFor(SETTLE_MS);
+        MouseAction action = name == "click"      ? MouseAction::Click
+                             : name == "dblclick" ? MouseAction::DoubleClick
+                             : name == "rclick"   ? MouseAction::RightClick
+                             : name == "down"     ? MouseAction::Press
+                                                  : MouseAction::Release;
+        mouseInput(window, action, point, modifiers);
         return true;
     }
 
-    // WM_MOUSEWHEEL goes to the plugin window at its centre, one message per notch.
     bool wheel(const Step& step, std::string& error) {
         HWND window = target(error);
         if (!window)
@@ -336,23 +197,10 @@ private:
                 return false;
             }
         }
-        RECT client;
-        GetClientRect(window, &client);
-        POINT screen = {client.right / 2, client.bottom / 2};
-        ClientToScreen(window, &screen);
-        SetCursorPos(screen.x, screen.y);
-        short delta = static_cast<short>(step.words[0] == "up" ? WHEEL_DELTA : -WHEEL_DELTA);
-        HeldModifiers held(window, modifiers);
-        for (int i = 0; i < notches; ++i) {
-            SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(mouseKeys(modifiers, 0), delta),
-                         MAKELPARAM(static_cast<short>(screen.x), static_cast<short>(screen.y)));
-        }
-        pumpMessagesFor(SETTLE_MS);
+        wheelInput(window, step.words[0] == "up" ? notches : -notches, modifiers);
         return true;
     }
 
-    // Ctrl or Alt with the left button from one client point to another: the plugin's answer to
-    // the press starts the system's move or size loop, which follows the moves posted after it.
     bool drag(const Step& step, std::string& error) {
         HWND window = target(error);
         POINT from;
@@ -368,16 +216,7 @@ private:
         shifted.words.erase(shifted.words.begin() + 2, shifted.words.begin() + 4);
         if (!pointAndModifiers(shifted, 0, from, modifiers, error))
             return false;
-        POINT to = {toX, toY};
-        moveCursorTo(window, from);
-        {
-            HeldModifiers held(window, modifiers);
-            SendMessageA(window, WM_LBUTTONDOWN, mouseKeys(modifiers, MK_LBUTTON), clientPoint(from));
-        }
-        moveCursorTo(window, to);
-        PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, clientPoint(to));
-        PostMessageA(window, WM_LBUTTONUP, 0, clientPoint(to));
-        pumpMessagesFor(SETTLE_MS * 4);
+        dragInput(window, from, POINT{toX, toY}, modifiers);
         return true;
     }
 
@@ -398,12 +237,7 @@ private:
             }
             modifiers.ctrl = true;
         }
-        {
-            HeldModifiers held(window, modifiers);
-            SendMessageA(window, WM_KEYDOWN, key, keyParameter(key, false));
-            SendMessageA(window, WM_KEYUP, key, keyParameter(key, true));
-        }
-        pumpMessagesFor(SETTLE_MS);
+        keyInput(window, key, modifiers);
         return true;
     }
 
@@ -418,7 +252,7 @@ private:
         if (!step.words.empty() && !pointAndModifiers(step, 0, point, modifiers, error))
             return false;
         int before = menusShown();
-        pressAndRelease(window, point, modifiers, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+        mouseInput(window, MouseAction::RightClick, point, modifiers);
         if (menusShown() == before) {
             error = "the plugin showed no menu";
             return false;

@@ -105,8 +105,6 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
                                 "registrations\n"
                                 "broadcast @HostTest.level 33\n"
                                 "click 10 10 ctrl\n"
-                                "drag 10 10 40 30 ctrl\n"
-                                "state\n"
                                 "menu\n"
                                 "choose Level = 150\n"
                                 "choose More > Write\n"
@@ -117,7 +115,7 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
                                 "hide-plugins\n"
                                 "state\n"
                                 "stop\n");
-    HostRun run = runHost(sandbox, "--log \"" + sandbox.file("events.log") + "\" --script \"" +
+    HostRun run = runHost(sandbox, "--reload-style --log \"" + sandbox.file("events.log") + "\" --script \"" +
                                    sandbox.file("script.txt") + "\" \"" + plugin + "\"");
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
@@ -130,14 +128,12 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
                             "registered broadcast other",
                             "registered broadcast plugin",
                             "registered reconfigure plugin",
-                            "state x=130 y=120 width=64 height=48 visible=1 exstyle=0x00000080 topmost=0 docked=0 "
-                            "sticky=1",
                             "menu \"HostTest\" [HostTest_IDMain]",
                             "  number \"Level\" = 33 (0..100) -> \"@HostTest.level\"",
                             "  submenu \"More\" [HostTest_IDMore]",
                             "    item [ ] \"Write\" -> \"@HostTest.write\"",
                             "captured 64x48 " + shot,
-                            "state x=130 y=120 width=64 height=48 visible=0 exstyle=0x00000080 topmost=0 docked=0 "
+                            "state x=100 y=100 width=64 height=48 visible=0 exstyle=0x00000080 topmost=0 docked=0 "
                             "sticky=1",
                             "endPlugin " + plugin + ": 1",
                         },
@@ -145,14 +141,27 @@ TEST_F(HostProgram, ScriptDrivesThePluginFromStartToEndPlugin) {
         << "missing: " << missing << "\nin:\n"
         << run.out;
     EXPECT_TRUE(inOrder(linesOf(sandbox.read("events.log")),
-                        {"@Chimebox.addevent level 33", "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1",
-                         "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1", "@Chimebox.addevent level 100",
+                        {"@Chimebox.addevent reconfigure", "@Chimebox.addevent level 33",
+                         "@Chimebox.addevent lbuttondown 10 10 mk=9 ctrl=1 alt=0", "@Chimebox.addevent level 100",
                          "@Chimebox.addevent written", "@Chimebox.addevent from worker thread"},
                         missing))
         << "missing: " << missing << "\nin:\n"
         << sandbox.read("events.log");
     EXPECT_EQ(sandbox.read("TestPlugin.rc"), "HostTest.color: #336699\nHostTest.level: 100\nHostTest.name: nobody\n");
     EXPECT_EQ(sandbox.read("shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(HostProgram, DragWithCtrlMovesAndWithAltResizesThroughThePluginsOwnLoop) {
+    sandbox.write("script.txt", "drag 10 10 40 30 ctrl\nstate\ndrag 60 40 70 45 alt\nstate\n");
+    HostRun run = runHost(sandbox, "--script \"" + sandbox.file("script.txt") + "\" \"" + plugin + "\"");
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    std::string missing;
+    EXPECT_TRUE(inOrder(linesOf(run.out),
+                        {"state x=130 y=120 width=64 height=48 visible=1",
+                         "state x=130 y=120 width=74 height=53 visible=1"},
+                        missing))
+        << "missing: " << missing << "\nin:\n"
+        << run.out;
 }
 
 TEST_F(HostProgram, FailedStepsAreReportedAndMakeTheExitCodeNonzero) {
