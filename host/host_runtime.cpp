@@ -12,6 +12,8 @@
 #include "host/plugin_input.h"
 #include "host/slit_window.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <deque>
 
@@ -207,12 +209,24 @@ void reloadStyle() {
     sendToRegistered(HOST_MSG_RECONFIGURE, 0, 0);
 }
 
+// Only this thread's windows: a plugin window of another program is not ours to drive.
+static BOOL CALLBACK findPluginClassWindow(HWND window, LPARAM found) {
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, PLUGIN_CLASS) != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 HWND pluginWindow() {
     for (const RegisteredWindow& entry : registrations()) {
         if (entry.window != notifications)
             return entry.window;
     }
-    return FindWindowA(PLUGIN_CLASS, nullptr);
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findPluginClassWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 std::vector<HWND> windowsRegisteredFor(UINT message) { return windowsFor(message); }
