@@ -55,13 +55,15 @@ int ContentTest::startPlugin() {
     // The frame names the settings file after the library it is started from: a copy of an
     // empty library as Skimlet.dll makes it read Skimlet.rc beside it, as in the shell.
     const std::string directory = pluginDirectory();
-    CreateDirectoryA(directory.c_str(), nullptr);
-    const std::string library = directory + "Skimlet.dll";
-    if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
-        return -1;
-    pluginFile = LoadLibraryA(library.c_str());
-    if (!pluginFile)
-        return -1;
+    if (!pluginFile) {
+        CreateDirectoryA(directory.c_str(), nullptr);
+        const std::string library = directory + "Skimlet.dll";
+        if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
+            return -1;
+        pluginFile = LoadLibraryA(library.c_str());
+        if (!pluginFile)
+            return -1;
+    }
 
     const std::string style = directory + "Skimlet.style";
     writeFile(style,

@@ -315,14 +315,15 @@ TEST_F(FeedMenuTest, MenuChoicesSendTheCommands) {
 }
 
 // A feed server that takes the request and then holds the connection without answering, so
-// that an update that started stays running until it is stopped.
+// that an update that started stays running until it is stopped. Each test has an address of
+// its own: test processes run side by side.
 class UpdateCommandTest : public FeedMenuTest {
 protected:
-    void SetUp() override {
-        writeSettings(threeFeeds("Skimlet.feed[1].url: http://127.0.0.143/news.xml\n"));
+    void serveNewsFrom(const char* address) {
+        writeSettings(threeFeeds("Skimlet.feed[1].url: http://" + std::string(address) + "/news.xml\n"));
         ScriptedReply hold;
         hold.holdOpen = true;
-        ASSERT_TRUE(server.start("127.0.0.143", {hold}));
+        ASSERT_TRUE(server.start(address, {hold}));
         ASSERT_EQ(startPlugin(), 0);
     }
     void TearDown() override {
@@ -334,6 +335,7 @@ protected:
 };
 
 TEST_F(UpdateCommandTest, UpdateStartsARunWhateverFollowsTheWord) {
+    ASSERT_NO_FATAL_FAILURE(serveNewsFrom("127.0.0.143"));
     struct Case {
         const char* command;
         bool starts;
@@ -366,6 +368,7 @@ TEST_F(UpdateCommandTest, UpdateStartsARunWhateverFollowsTheWord) {
 }
 
 TEST_F(UpdateCommandTest, ForceUpdateInTheMenuStartsARun) {
+    ASSERT_NO_FATAL_FAILURE(serveNewsFrom("127.0.0.144"));
     rightClickMenu();
     std::string error;
     ASSERT_TRUE(devhost::chooseMenuPath(devhost::splitMenuPath("Force Update!"), nullptr, error)) << error;

@@ -324,11 +324,12 @@ TEST_F(ListViewTest, ControlUpAndDownScrollOnlyWhileTheSelectionStaysVisible) {
         {"Ctrl+Down without a selection selects line 0", VK_DOWN, -1, 0, 0, 0},
         {"Ctrl does not change Page Down", VK_NEXT, 0, 0, 5, 1},
     };
-    HeldControl control;
-    ASSERT_TRUE(control.isDown()) << "GetAsyncKeyState does not report the Ctrl key pressed through SendInput";
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.what);
         setIndices(c.selected, c.top);
+        // Held for one key at a time: other test processes see the same keyboard.
+        HeldControl control;
+        ASSERT_TRUE(control.isDown()) << "GetAsyncKeyState does not report the Ctrl key pressed through SendInput";
         EXPECT_TRUE(redrawnBy([&] { sendKey(c.key); }));
         EXPECT_EQ(listViewState().selectedIndex, c.expectedSelected);
         EXPECT_EQ(listViewState().topIndex, c.expectedTop);
