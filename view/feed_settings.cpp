@@ -51,7 +51,8 @@ void deriveMetrics() {
     if (font && GetObjectA(font, sizeof logFont.lfHeight, &logFont) > 0)
         settings.fontHeight = logFont.lfHeight;
     settings.lineHeight = (settings.descriptionLines + 1) * settings.fontHeight;
-    if (settings.lineHeight <= 0)
+    // Tested on the inputs, not the product: two negatives would multiply into a height.
+    if (settings.fontHeight <= 0 || settings.descriptionLines < 0)
         settings.lineHeight = measuredCellHeight(font);
 }
 

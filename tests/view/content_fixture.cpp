@@ -10,17 +10,28 @@
 
 namespace {
 
-std::string modulePathWithExtension(const char* extension) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string text = path;
-    return text.substr(0, text.rfind('.') + 1) + extension;
+// Wine shows the build tree as drive Z:.
+std::string windowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
 } // namespace
 
+// Test processes run side by side: each has a directory of its own for the plugin's files.
+std::string ContentTest::pluginDirectory() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%sskimlet-content-%lu\\", temp, GetCurrentProcessId());
+    return name;
+}
+
 std::string ContentTest::settingsPath() {
-    return modulePathWithExtension("rc");
+    return pluginDirectory() + "Skimlet.rc";
 }
 
 void ContentTest::writeFile(const std::string& path, const std::string& text) {
@@ -35,10 +46,28 @@ std::string ContentTest::readFile(const std::string& path) {
     return text.str();
 }
 
+void ContentTest::writeSettings(const std::string& text) {
+    CreateDirectoryA(pluginDirectory().c_str(), nullptr);
+    writeFile(settingsPath(), text);
+}
+
 int ContentTest::startPlugin() {
-    const std::string style = modulePathWithExtension("style");
+    // The frame names the settings file after the library it is started from: a copy of an
+    // empty library as Skimlet.dll makes it read Skimlet.rc beside it, as in the shell.
+    const std::string directory = pluginDirectory();
+    if (!pluginFile) {
+        CreateDirectoryA(directory.c_str(), nullptr);
+        const std::string library = directory + "Skimlet.dll";
+        if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
+            return -1;
+        pluginFile = LoadLibraryA(library.c_str());
+        if (!pluginFile)
+            return -1;
+    }
+
+    const std::string style = directory + "Skimlet.style";
     writeFile(style,
-              "toolbar.fontHeight: 12\n"
+              "toolbar.fontHeight: " + std::to_string(fontHeight) + "\n"
               "toolbar.color: #202020\ntoolbar.gradient: solid\ntoolbar.textColor: #ffffff\n"
               "label.color: #000080\nlabel.gradient: solid\nlabel.textColor: #ffff00\n"
               "buttonpressed.color: #00ff00\nbuttonpressed.gradient: solid\nbuttonpressed.textColor: #000000\n"
@@ -49,7 +78,7 @@ int ContentTest::startPlugin() {
     if (!devhost::startRuntime(options))
         return -1;
     runtimeUp = true;
-    const int result = beginPlugin(GetModuleHandleA(nullptr));
+    const int result = beginPlugin(pluginFile);
     pluginUp = result == 0;
     devhost::pumpMessages();
     return result;
@@ -59,7 +88,7 @@ int ContentTest::stopPlugin() {
     if (!pluginUp)
         return -1;
     pluginUp = false;
-    return endPlugin(GetModuleHandleA(nullptr));
+    return endPlugin(pluginFile);
 }
 
 void ContentTest::TearDown() {
@@ -67,7 +96,13 @@ void ContentTest::TearDown() {
     if (runtimeUp)
         devhost::stopRuntime();
     runtimeUp = false;
-    std::remove(settingsPath().c_str());
+    if (pluginFile)
+        FreeLibrary(pluginFile);
+    pluginFile = nullptr;
+    const std::string directory = pluginDirectory();
+    for (const char* name : {"Skimlet.dll", "Skimlet.rc", "Skimlet.style"})
+        DeleteFileA((directory + name).c_str());
+    RemoveDirectoryA(directory.c_str());
 }
 
 void ContentTest::broadcast(const char* text) {

@@ -13,14 +13,16 @@ class ContentTest : public ::testing::Test {
 protected:
     void TearDown() override;
 
-    // The settings file the frame derives from this program's path.
+    // The directory of the library the plugin is started from, with its trailing backslash,
+    // and the settings file the frame derives from that library's path there.
+    static std::string pluginDirectory();
     static std::string settingsPath();
     static void writeFile(const std::string& path, const std::string& text);
     static std::string readFile(const std::string& path);
-    void writeSettings(const std::string& text) { writeFile(settingsPath(), text); }
+    static void writeSettings(const std::string& text);
 
-    // Starts the host with a style whose fonts are 12 pixels high, then the plugin; answers
-    // beginPlugin's result.
+    // Starts the host with a style whose fonts are fontHeight pixels high, then the plugin;
+    // answers beginPlugin's result.
     int startPlugin();
     // endPlugin's answer.
     int stopPlugin();
@@ -29,6 +31,8 @@ protected:
     // Pumps the host's messages until done() holds; false after the time-out.
     static bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds = 20000);
 
+    int fontHeight = 12; // set before startPlugin
     bool runtimeUp = false;
     bool pluginUp = false;
+    HMODULE pluginFile = nullptr; // the plugin's stand-in library, its instance handle
 };

@@ -1,0 +1,832 @@
+// The list view on the plugin running in this program: layout, keys, the wheel, hit testing,
+// opening links and the composed picture.
+#include "content_fixture.h"
+
+#include "engine/display_list.h"
+#include "engine/feed_lock.h"
+#include "engine/feed_model.h"
+#include "frame/content_hooks.h"
+#include "frame/frame_state.h"
+#include "frame/gdi_objects.h"
+#include "frame/import_hook.h"
+#include "frame/window_surface.h"
+#include "host/host_runtime.h"
+#include "host/window_picture.h"
+#include "view/feed_settings_record.h"
+#include "view/list_view.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Colours of the fixture's style as the settings below assign them.
+const COLORREF WINDOW_COLOUR = RGB(0x20, 0x20, 0x20); // "style.window": toolbar
+const COLORREF LIST_COLOUR = RGB(0x00, 0x00, 0x80);   // "style.list": label
+const COLORREF PEN_COLOUR = RGB(0xff, 0xff, 0x00);    // label's text colour: titles and the separator
+const COLORREF SELECT_COLOUR = RGB(0x00, 0xff, 0x00); // "style.select": buttonpressed
+const COLORREF KEY_COLOUR = RGB(0xff, 0x00, 0xff);
+
+// With margins of 10 the list area is the window less 20 each way, the text area less 4 more
+// in height; a 10-pixel font with one description row makes lines 20 pixels high.
+const int WIDTH = 200;
+const int HEIGHT = 124; // text area 100: five lines to a page
+const int LINE = 20;
+const int LIST_TOP = 10;
+const int TEXT_TOP = LIST_TOP + 2;
+
+// Keys given first win over the same keys further down.
+std::string viewSettings(const std::string& overrides = "") {
+    return overrides +
+           "Skimlet.x: 0\nSkimlet.y: 0\nSkimlet.width: 200\nSkimlet.height: 124\n"
+           "Skimlet.descriptionLines: 1\n"
+           "Skimlet.style.window: toolbar\nSkimlet.style.list: label\n"
+           "Skimlet.style.select: buttonpressed\nSkimlet.style.description: clock\n"
+           "Skimlet.feedCount: 2\n"
+           "Skimlet.feed[1].enabled: true\nSkimlet.feed[1].maxItems: 100\n"
+           "Skimlet.feed[2].enabled: true\nSkimlet.feed[2].maxItems: 100\n";
+}
+
+// Gives a feed items with empty titles and descriptions, so that pictures show no text, and
+// links numbered from 0 unless links are given.
+void giveItems(int32_t feedIndex, int count, const std::vector<std::string>& links = {}) {
+    {
+        FeedLock lock;
+        Feed& feed = feedList().at(feedIndex);
+        feed.clearItems();
+        for (int i = 0; i < count; ++i) {
+            auto item = std::make_unique<FeedItem>();
+            const std::string link = i < static_cast<int>(links.size())
+                                         ? links[static_cast<size_t>(i)]
+                                         : "http://example.org/" + std::to_string(feedIndex) + "/" + std::to_string(i);
+            item->link.set(link.c_str());
+            feed.addItem(std::move(item));
+        }
+    }
+    rebuildDisplayList();
+}
+
+HWND pluginWindow() {
+    return frameState()->window;
+}
+
+void setIndices(int32_t selected, int32_t top) {
+    listViewState().selectedIndex = selected;
+    listViewState().topIndex = top;
+}
+
+LPARAM point(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+// A point in the middle of the text row that shows line topIndex + row.
+LPARAM rowPoint(int row) {
+    return point(WIDTH / 2, TEXT_TOP + row * LINE + LINE / 2);
+}
+
+// Another process's real keyboard input may hold Ctrl for a moment; plain keys wait it out.
+void waitForControlUp() {
+    const DWORD start = GetTickCount();
+    while ((GetAsyncKeyState(VK_CONTROL) & 0x8000) && GetTickCount() - start < 10000)
+        Sleep(10);
+}
+
+void sendKey(WPARAM key) {
+    SendMessageA(pluginWindow(), WM_KEYDOWN, key, 1);
+}
+
+// True when the action asked for a new picture: the cached surface was dropped and the window
+// was invalidated.
+bool redrawnBy(const std::function<void()>& action) {
+    UpdateWindow(pluginWindow());
+    EXPECT_NE(frameState()->surface, nullptr) << "no picture was painted before the action";
+    action();
+    RECT pending;
+    return frameState()->surface == nullptr && GetUpdateRect(pluginWindow(), &pending, FALSE);
+}
+
+// Holds Ctrl down through real keyboard input, as a person would, for GetAsyncKeyState.
+class HeldControl {
+public:
+    HeldControl() {
+        press(0);
+        down = waitFor(true);
+    }
+    ~HeldControl() {
+        press(KEYEVENTF_KEYUP);
+        waitFor(false);
+    }
+    HeldControl(const HeldControl&) = delete;
+    HeldControl& operator=(const HeldControl&) = delete;
+    bool isDown() const { return down; }
+
+private:
+    static void press(DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_CONTROL;
+        input.ki.dwFlags = flags;
+        SendInput(1, &input, sizeof input);
+    }
+    static bool waitFor(bool wanted) {
+        return devhost::pumpMessagesUntil([&] { return ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) == wanted; },
+                                          10000);
+    }
+    bool down = false;
+};
+
+COLORREF pixelAt(const devhost::Picture& picture, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
+    return RGB(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]);
+}
+
+int countColour(const devhost::Picture& picture, COLORREF colour, RECT area) {
+    int count = 0;
+    for (int y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, picture.height); ++y)
+        for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, picture.width); ++x)
+            count += pixelAt(picture, x, y) == colour;
+    return count;
+}
+
+int area(RECT rect) {
+    return (rect.right - rect.left) * (rect.bottom - rect.top);
+}
+
+// The picture the frame composes for the window now, read back from the surface.
+devhost::Picture composedPicture() {
+    PluginFrameState* frame = frameState();
+    dropObject(frame->surface);
+    devhost::Picture picture;
+    ScreenDC screen;
+    MemoryDC memory(screen.get());
+    HBITMAP previous = composeSurface(memory.get());
+    if (previous) {
+        devhost::copyPixels(memory.get(), 0, 0, frame->width, frame->height, picture);
+        SelectObject(memory.get(), previous);
+    }
+    return picture;
+}
+
+int32_t cellHeight(HFONT font) {
+    ScreenDC screen;
+    MemoryDC memory(screen.get());
+    Selection selection(memory.get(), font);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(memory.get(), &metrics);
+    return metrics.tmHeight;
+}
+
+class ListViewTest : public ContentTest {
+protected:
+    // Starts the plugin on the settings above, feed 0 with items0 items and feed 1 with items1.
+    void start(const std::string& overrides, int items0, int items1) {
+        fontHeight = 10;
+        writeSettings(viewSettings(overrides));
+        ASSERT_EQ(startPlugin(), 0);
+        ASSERT_NE(pluginWindow(), nullptr);
+        giveItems(0, items0);
+        giveItems(1, items1);
+    }
+
+    // Sizes the window so that the text area is textAreaHeight pixels high.
+    void setTextAreaHeight(int textAreaHeight) {
+        SetWindowPos(pluginWindow(), nullptr, 0, 0, WIDTH, textAreaHeight + 24, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_EQ(listViewState().textAreaHeight, textAreaHeight);
+    }
+};
+
+TEST_F(ListViewTest, LayoutFollowsTheWindowSizeLessMarginsAndPadding) {
+    ASSERT_NO_FATAL_FAILURE(start("Skimlet.margin.left: 10\nSkimlet.margin.top: 20\nSkimlet.margin.right: 5\n"
+                                  "Skimlet.margin.bottom: 15\n",
+                                  0, 0));
+    const ListViewState& state = listViewState();
+    EXPECT_EQ(state.listAreaWidth, 200 - 10 - 5);
+    EXPECT_EQ(state.listAreaHeight, 124 - 20 - 15);
+    EXPECT_EQ(state.textAreaWidth, 185 - 5 - 5);
+    EXPECT_EQ(state.textAreaHeight, 89 - 2 - 2);
+
+    SetWindowPos(pluginWindow(), nullptr, 0, 0, 300, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(state.listAreaWidth, 285);
+    EXPECT_EQ(state.listAreaHeight, 15);
+    EXPECT_EQ(state.textAreaWidth, 275);
+    EXPECT_EQ(state.textAreaHeight, 11);
+    EXPECT_EQ(frameState()->width, 300) << "the hook must leave the size change to the frame";
+
+    // A move alone keeps the areas.
+    SetWindowPos(pluginWindow(), nullptr, 40, 40, 10, 10, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(state.listAreaWidth, 285);
+    EXPECT_EQ(state.textAreaHeight, 11);
+}
+
+struct KeyCase {
+    const char* what;
+    int textAreaHeight;
+    WPARAM key;
+    int32_t selected, top;
+    int32_t expectedSelected, expectedTop;
+};
+
+// 30 lines of 20 pixels; a text area of 100 shows five of them.
+const KeyCase keyCases[] = {
+    {"Page Down moves a page of 100 / 20 = 5 lines", 100, VK_NEXT, 0, 0, 5, 1},
+    {"Page Down moves 99 / 20 = 4 lines", 99, VK_NEXT, 0, 0, 4, 1},
+    {"Page Down keeps the selection the last whole line", 100, VK_NEXT, 10, 8, 15, 11},
+    {"Page Up moves a page", 100, VK_PRIOR, 12, 8, 7, 7},
+    {"Page Up at 99 moves 4 lines, still in view", 99, VK_PRIOR, 12, 8, 8, 8},
+    {"Down below the view scrolls it", 100, VK_DOWN, 10, 3, 11, 7},
+    {"Down inside the view", 100, VK_DOWN, 5, 3, 6, 3},
+    {"Up above the view scrolls it", 100, VK_UP, 5, 5, 4, 4},
+    {"Home", 100, VK_HOME, 12, 8, 0, 0},
+    {"End", 100, VK_END, 0, 0, 29, 25},
+    {"Up on the first line stays", 100, VK_UP, 0, 0, 0, 0},
+    {"Down on the last line stays", 100, VK_DOWN, 29, 25, 29, 25},
+    {"Page Down past the end stops at the last line", 100, VK_NEXT, 27, 25, 29, 25},
+    {"Page Up past the start stops at line 0", 100, VK_PRIOR, 2, 0, 0, 0},
+    {"an index beyond the list is brought back", 100, VK_UP, 45, 40, 29, 29},
+    {"no selection: Enter selects line 0", 100, VK_RETURN, -1, 0, 0, 0},
+    {"no selection: Home", 100, VK_HOME, -1, 0, 0, 0},
+    {"no selection: Up", 100, VK_UP, -1, 0, 0, 0},
+    {"no selection: Down", 100, VK_DOWN, -1, 0, 0, 0},
+    {"no selection: Page Up", 100, VK_PRIOR, -1, 0, 0, 0},
+    {"no selection: Page Down ends the first page", 100, VK_NEXT, -1, 0, 4, 0},
+    {"no selection: End", 100, VK_END, -1, 0, 29, 25},
+    {"text area lower than a line: Down", 19, VK_DOWN, 3, 0, 4, 5},
+    {"text area lower than a line: Home", 19, VK_HOME, 3, 0, 0, 1},
+    {"text area lower than a line: End leaves the last line on top", 19, VK_END, 3, 0, 29, 29},
+    {"text area of 0: Page Down moves nothing", 0, VK_NEXT, 3, 0, 3, 4},
+};
+
+TEST_F(ListViewTest, KeysMoveTheSelectionAndKeepItInView) {
+    ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
+    ASSERT_EQ(displayLineCount(), 30);
+    ASSERT_EQ(feedSettings().lineHeight, LINE);
+    for (const KeyCase& c : keyCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(setTextAreaHeight(c.textAreaHeight));
+        setIndices(c.selected, c.top);
+        waitForControlUp();
+        EXPECT_TRUE(redrawnBy([&] { sendKey(c.key); }));
+        EXPECT_EQ(listViewState().selectedIndex, c.expectedSelected);
+        EXPECT_EQ(listViewState().topIndex, c.expectedTop);
+    }
+}
+
+TEST_F(ListViewTest, OtherKeysChangeNothingAndDoNotRedraw) {
+    ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
+    const WPARAM keys[] = {VK_LEFT, VK_RIGHT, VK_SPACE, VK_ESCAPE, VK_TAB, VK_DELETE, 'A', VK_F5, VK_CONTROL};
+    for (WPARAM key : keys) {
+        SCOPED_TRACE(key);
+        setIndices(7, 4);
+        EXPECT_FALSE(redrawnBy([&] { sendKey(key); }));
+        EXPECT_EQ(listViewState().selectedIndex, 7);
+        EXPECT_EQ(listViewState().topIndex, 4);
+    }
+}
+
+TEST_F(ListViewTest, KeysOnAnEmptyListLeaveBothIndicesAtZero) {
+    ASSERT_NO_FATAL_FAILURE(start("Skimlet.feed[1].enabled: false\nSkimlet.feed[2].enabled: false\n", 3, 3));
+    ASSERT_EQ(displayLineCount(), 0);
+    const WPARAM keys[] = {VK_RETURN, VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_UP, VK_DOWN};
+    for (WPARAM key : keys) {
+        for (int32_t start : {-1, 5}) {
+            SCOPED_TRACE(std::to_string(key) + " from " + std::to_string(start));
+            setIndices(start, start < 0 ? 0 : 3);
+            waitForControlUp();
+            EXPECT_TRUE(redrawnBy([&] { sendKey(key); }));
+            EXPECT_EQ(listViewState().selectedIndex, 0);
+            EXPECT_EQ(listViewState().topIndex, 0);
+        }
+    }
+}
+
+struct ControlCase {
+    const char* what;
+    WPARAM key;
+    int32_t selected, top;
+    int32_t expectedSelected, expectedTop;
+};
+
+TEST_F(ListViewTest, ControlUpAndDownScrollOnlyWhileTheSelectionStaysVisible) {
+    ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
+    ASSERT_NO_FATAL_FAILURE(setTextAreaHeight(100));
+    const ControlCase cases[] = {
+        {"Ctrl+Down with the selection further down scrolls", VK_DOWN, 7, 5, 7, 6},
+        {"Ctrl+Down with the selection on the first visible line is taken back", VK_DOWN, 5, 5, 5, 5},
+        {"Ctrl+Up with the selection above the last line scrolls", VK_UP, 7, 5, 7, 4},
+        {"Ctrl+Up with the selection on the last visible line is taken back", VK_UP, 9, 5, 9, 5},
+        {"Ctrl+Up at the top", VK_UP, 0, 0, 0, 0},
+        {"Ctrl+Down without a selection selects line 0", VK_DOWN, -1, 0, 0, 0},
+        {"Ctrl does not change Page Down", VK_NEXT, 0, 0, 5, 1},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setIndices(c.selected, c.top);
+        // Held for one key at a time: other test processes see the same keyboard.
+        HeldControl control;
+        ASSERT_TRUE(control.isDown()) << "GetAsyncKeyState does not report the Ctrl key pressed through SendInput";
+        EXPECT_TRUE(redrawnBy([&] { sendKey(c.key); }));
+        EXPECT_EQ(listViewState().selectedIndex, c.expectedSelected);
+        EXPECT_EQ(listViewState().topIndex, c.expectedTop);
+    }
+}
+
+TEST_F(ListViewTest, WheelScrollsByScrollSpeedWithoutMovingTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(start("Skimlet.scrollSpeed: 3\n", 28, 0));
+    const int32_t last = displayLineCount() - 1;
+    struct Case {
+        short delta;
+        int32_t top, expectedTop;
+    } cases[] = {
+        {120, 2, 0}, {-240, 2, 5}, {-120, last - 1, last}, {-120, last, last}, {120, 0, 0},
+        {360, 10, 7}, {1, 10, 7}, {-1, 10, 13}, {0, 10, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("delta " + std::to_string(c.delta) + " at " + std::to_string(c.top));
+        setIndices(10, c.top);
+        const WPARAM wp = MAKEWPARAM(0, static_cast<WORD>(c.delta));
+        EXPECT_TRUE(redrawnBy([&] { SendMessageA(pluginWindow(), WM_MOUSEWHEEL, wp, point(300, 300)); }));
+        EXPECT_EQ(listViewState().topIndex, c.expectedTop);
+        EXPECT_EQ(listViewState().selectedIndex, 10);
+    }
+}
+
+TEST_F(ListViewTest, HitTestingCountsOnlyTheTextAreaAndExistingLines) {
+    ASSERT_NO_FATAL_FAILURE(start("", 5, 0)); // 7 lines
+    ASSERT_EQ(displayLineCount(), 7);
+    struct Case {
+        int x, y;
+        int32_t top;
+        int32_t expected;
+    } cases[] = {
+        {100, TEXT_TOP, 0, -1},         // the first pixel row of the text area
+        {100, TEXT_TOP + 1, 0, 0},      // one lower
+        {100, TEXT_TOP + 1, 2, 2},      // the first visible line, whatever it is
+        {100, TEXT_TOP + LINE - 1, 0, 0},
+        {100, TEXT_TOP + LINE, 0, 1},
+        {10, 50, 0, -1},                // x on the left margin
+        {11, 50, 0, 1},
+        {WIDTH - 10, 50, 0, -1},        // x on the right margin
+        {WIDTH - 11, 50, 0, 1},
+        {100, HEIGHT - 12, 0, -1},      // the bottom padding
+        {100, HEIGHT - 13, 0, 4},
+        {100, HEIGHT - 13, 2, 6},       // the last line
+        {100, HEIGHT - 13, 3, -1},      // below the last line, inside the text area
+        {0, 0, 0, -1},
+        {100, 1000, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") top " + std::to_string(c.top));
+        setIndices(0, c.top);
+        EXPECT_EQ(hitTestLine(c.x, c.y), c.expected);
+    }
+}
+
+TEST_F(ListViewTest, ClickSelectsTheLineUnderItOrClearsTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(start("", 5, 0));
+    waitForControlUp();
+    setIndices(-1, 3);
+    EXPECT_TRUE(redrawnBy([] { SendMessageA(pluginWindow(), WM_LBUTTONDOWN, MK_LBUTTON, rowPoint(1)); }));
+    EXPECT_EQ(listViewState().selectedIndex, 4);
+    EXPECT_EQ(GetFocus(), pluginWindow());
+
+    // Below the last line (6), inside the text area.
+    SendMessageA(pluginWindow(), WM_LBUTTONDOWN, MK_LBUTTON, rowPoint(4));
+    EXPECT_EQ(listViewState().selectedIndex, -1);
+    EXPECT_EQ(listViewState().topIndex, 3);
+}
+
+// The window's lines should reach the shell only as web addresses, whatever a document holds.
+struct LinkCase {
+    const char* link;
+    bool opened;
+};
+const LinkCase linkCases[] = {
+    {"http://example.org/a", true},
+    {"https://example.org/b?c=1&d=2", true},
+    {"HTTP://EXAMPLE.ORG/C", true},
+    {"HtTpS://example.org/d", true},
+    {"C:\\Windows\\System32\\calc.exe", false},
+    {"calc.exe", false},
+    {"file:///C:/Windows/notepad.exe", false},
+    {"FILE://server/share/run.exe", false},
+    {"\\\\server\\share\\run.exe", false},
+    {"javascript:alert(1)", false},
+    {"mailto:someone@example.org", false},
+    {"ftp://example.org/", false},
+    {" http://example.org/", false},
+    {"http:example.org", false},
+    {"http:/example.org", false},
+    {"", false},
+};
+
+TEST(ListViewLinks, OnlyWebAddressesAreOpenable) {
+    for (const LinkCase& c : linkCases)
+        EXPECT_EQ(isOpenableLink(c.link), c.opened) << '"' << c.link << '"';
+}
+
+struct ShellCall {
+    HWND owner;
+    std::string verb, file;
+    bool parameters, directory;
+    int show;
+};
+std::vector<ShellCall> shellCalls;
+
+HINSTANCE WINAPI recordShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                    INT show) {
+    shellCalls.push_back({owner, verb ? verb : "(null)", file ? file : "(null)", parameters != nullptr,
+                          directory != nullptr, show});
+    return reinterpret_cast<HINSTANCE>(33);
+}
+const FARPROC recorderEntry = reinterpret_cast<FARPROC>(reinterpret_cast<void*>(recordShellExecute));
+
+// Routes this program's calls of ShellExecuteA to the recorder while it lives.
+class ShellExecuteRecorder {
+public:
+    ShellExecuteRecorder()
+        : original(GetProcAddress(GetModuleHandleA("shell32.dll"), "ShellExecuteA")),
+          installed(original && replaceImport(GetModuleHandleA(nullptr), original, recorderEntry)) {
+        shellCalls.clear();
+    }
+    ~ShellExecuteRecorder() {
+        if (installed)
+            replaceImport(GetModuleHandleA(nullptr), recorderEntry, original);
+    }
+    ShellExecuteRecorder(const ShellExecuteRecorder&) = delete;
+    ShellExecuteRecorder& operator=(const ShellExecuteRecorder&) = delete;
+    bool isInstalled() const { return installed; }
+
+private:
+    FARPROC original;
+    bool installed;
+};
+
+void expectOpened(const std::vector<std::string>& links) {
+    ASSERT_EQ(shellCalls.size(), links.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+        const ShellCall& call = shellCalls[i];
+        EXPECT_EQ(call.owner, pluginWindow());
+        EXPECT_EQ(call.verb, "open");
+        EXPECT_EQ(call.file, links[i]);
+        EXPECT_FALSE(call.parameters);
+        EXPECT_FALSE(call.directory);
+        EXPECT_EQ(call.show, SW_SHOW);
+    }
+}
+
+void doubleClick(LPARAM at) {
+    SendMessageA(pluginWindow(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(pluginWindow(), WM_LBUTTONUP, 0, at);
+    SendMessageA(pluginWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(pluginWindow(), WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(ListViewTest, EnterAndDoubleClickOpenOnlyWebLinksOfTheSelectedLine) {
+    ASSERT_NO_FATAL_FAILURE(start("", 3, 0));
+    ShellExecuteRecorder recorder;
+    ASSERT_TRUE(recorder.isInstalled());
+    waitForControlUp();
+    for (const LinkCase& c : linkCases) {
+        SCOPED_TRACE(std::string("\"") + c.link + "\"");
+        giveItems(0, 3, {"http://example.org/first", c.link, "http://example.org/third"});
+        const std::vector<std::string> expected = c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{};
+
+        shellCalls.clear();
+        setIndices(2, 0);
+        sendKey(VK_RETURN);
+        expectOpened(expected);
+        EXPECT_EQ(listViewState().selectedIndex, 2);
+
+        // The button-down of the double click selects the line it opens.
+        shellCalls.clear();
+        setIndices(1, 0);
+        doubleClick(rowPoint(2));
+        expectOpened(expected);
+        EXPECT_EQ(listViewState().selectedIndex, 2);
+    }
+}
+
+TEST_F(ListViewTest, NothingIsOpenedWithoutASelectedLine) {
+    ASSERT_NO_FATAL_FAILURE(start("", 2, 0)); // lines 0 to 3
+    {
+        FeedLock lock;
+        feedList().at(0).setLink("http://example.org/channel");
+    }
+    rebuildDisplayList();
+    ShellExecuteRecorder recorder;
+    ASSERT_TRUE(recorder.isInstalled());
+    waitForControlUp();
+
+    setIndices(-1, 0);
+    sendKey(VK_RETURN);
+    EXPECT_TRUE(shellCalls.empty()) << "Enter without a selection opened a link";
+    EXPECT_EQ(listViewState().selectedIndex, 0);
+
+    setIndices(40, 0);
+    sendKey(VK_RETURN);
+    EXPECT_TRUE(shellCalls.empty()) << "Enter opened a line that no longer exists";
+
+    doubleClick(rowPoint(4));
+    EXPECT_TRUE(shellCalls.empty()) << "a double click below the lines opened one";
+    EXPECT_EQ(listViewState().selectedIndex, -1);
+
+    // The double click itself opens without redrawing; a header line opens the feed's link.
+    setIndices(2, 0);
+    EXPECT_FALSE(redrawnBy([] { SendMessageA(pluginWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, rowPoint(2)); }));
+    setIndices(0, 0);
+    sendKey(VK_RETURN);
+    expectOpened({"http://example.org/0/1", "http://example.org/channel"});
+}
+
+TEST_F(ListViewTest, EnterAndDoubleClickOpenNothingOnAnEmptyList) {
+    ASSERT_NO_FATAL_FAILURE(start("Skimlet.feed[1].enabled: false\nSkimlet.feed[2].enabled: false\n", 3, 0));
+    ASSERT_EQ(displayLineCount(), 0);
+    ShellExecuteRecorder recorder;
+    ASSERT_TRUE(recorder.isInstalled());
+    setIndices(0, 0);
+    sendKey(VK_RETURN);
+    SendMessageA(pluginWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, rowPoint(0));
+    EXPECT_TRUE(shellCalls.empty());
+}
+
+// The Windows path of a file in the build tree, which Wine shows as drive Z:.
+std::string windowsPath(std::string unixPath) {
+    std::replace(unixPath.begin(), unixPath.end(), '/', '\\');
+    return "Z:" + unixPath;
+}
+
+// Makes link_recorder the "open" command of http and https for as long as it lives. Wine's
+// ShellExecute reads these from the machine's classes only: per-user classes are not merged in.
+class RecorderRegistration {
+public:
+    explicit RecorderRegistration(const std::string& command) {
+        for (Scheme& scheme : schemes) {
+            if (RegCreateKeyExA(HKEY_CLASSES_ROOT, scheme.key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                                &scheme.handle, nullptr) != ERROR_SUCCESS) {
+                scheme.handle = nullptr;
+                continue;
+            }
+            char previous[1024];
+            DWORD size = sizeof previous;
+            DWORD type = 0;
+            if (RegQueryValueExA(scheme.handle, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(previous), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ) {
+                scheme.hadValue = true;
+                scheme.previous.assign(previous, strnlen(previous, size));
+            }
+            registered += setValue(scheme.handle, command) ? 1 : 0;
+        }
+    }
+    ~RecorderRegistration() {
+        for (Scheme& scheme : schemes) {
+            if (!scheme.handle)
+                continue;
+            if (scheme.hadValue)
+                setValue(scheme.handle, scheme.previous);
+            else
+                RegDeleteValueA(scheme.handle, nullptr);
+            RegCloseKey(scheme.handle);
+        }
+    }
+    RecorderRegistration(const RecorderRegistration&) = delete;
+    RecorderRegistration& operator=(const RecorderRegistration&) = delete;
+    bool complete() const { return registered == 2; }
+
+private:
+    static bool setValue(HKEY key, const std::string& value) {
+        return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+    }
+    struct Scheme {
+        explicit Scheme(const char* path) : key(path) {}
+        const char* key;
+        HKEY handle = nullptr;
+        bool hadValue = false;
+        std::string previous;
+    };
+    Scheme schemes[2] = {Scheme("http\\shell\\open\\command"), Scheme("https\\shell\\open\\command")};
+    int registered = 0;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ListViewTest, OpenedLinksReachTheProgramRegisteredForTheirScheme) {
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+    const std::string log = std::string(temp) + "skimlet-links-" + std::to_string(GetCurrentProcessId()) + ".log";
+    std::remove(log.c_str());
+    ASSERT_TRUE(SetEnvironmentVariableA("SKIMLET_LINK_LOG", log.c_str()));
+    ASSERT_NO_FATAL_FAILURE(start("", 3, 0));
+    RecorderRegistration registration("\"" + windowsPath(SKIMLET_LINK_RECORDER) + "\" \"%1\"");
+    ASSERT_TRUE(registration.complete());
+    giveItems(0, 2, {"http://example.org/enter?a=1&b=2", "https://example.org/double-click"});
+    waitForControlUp();
+
+    setIndices(1, 0);
+    sendKey(VK_RETURN);
+    doubleClick(rowPoint(2));
+
+    std::string text;
+    const bool both = pumpUntil(
+        [&] {
+            text = readFile(log);
+            return std::count(text.begin(), text.end(), '\n') >= 2;
+        },
+        60000);
+    std::vector<std::string> opened = linesOf(text);
+    std::sort(opened.begin(), opened.end());
+    EXPECT_TRUE(both) << "the recorder was not started for both links";
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.org/enter?a=1&b=2", "https://example.org/double-click"}));
+    std::remove(log.c_str());
+}
+
+// The separators of header lines 0 and 4 and the selection of line 2 in the first five rows.
+class ListPictureTest : public ListViewTest {
+protected:
+    void startPicture(const std::string& overrides) {
+        ASSERT_NO_FATAL_FAILURE(start(overrides, 3, 3)); // lines: header 0, items 1-3, header 4, items 5-7
+        setIndices(2, 0);
+        picture = composedPicture();
+        ASSERT_EQ(picture.width, WIDTH);
+        ASSERT_EQ(picture.height, HEIGHT);
+    }
+
+    // The rectangle of row r, in window coordinates, reaching 2 pixels into the next row.
+    static RECT rowRect(int r) { return {11, TEXT_TOP + r * LINE, 189, TEXT_TOP + (r + 1) * LINE + 2}; }
+    // The nominal bottom edge of row r across the text area.
+    static RECT bottomEdge(int r) { return {15, TEXT_TOP + (r + 1) * LINE, 185, TEXT_TOP + (r + 1) * LINE + 1}; }
+
+    devhost::Picture picture;
+};
+
+const RECT WHOLE = {0, 0, WIDTH, HEIGHT};
+const RECT LIST_AREA = {10, LIST_TOP, WIDTH - 10, HEIGHT - 10};
+
+TEST_F(ListPictureTest, SelectionSeparatorsAndBackgrounds) {
+    ASSERT_NO_FATAL_FAILURE(startPicture(""));
+    const RECT selected = rowRect(2);
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, selected), area(selected)) << "the selected row is not filled whole";
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, WHOLE), area(selected)) << "the selection fill spills out of its row";
+
+    for (int headerRow : {0, 4}) {
+        SCOPED_TRACE("header row " + std::to_string(headerRow));
+        const RECT edge = bottomEdge(headerRow);
+        EXPECT_EQ(countColour(picture, PEN_COLOUR, edge), area(edge));
+        EXPECT_NE(pixelAt(picture, edge.left - 1, edge.top), PEN_COLOUR);
+        EXPECT_NE(pixelAt(picture, edge.right, edge.top), PEN_COLOUR);
+    }
+    EXPECT_EQ(countColour(picture, PEN_COLOUR, WHOLE), 2 * 170) << "item lines must draw no separator";
+
+    const int lineFill = area(selected) + 2 * 170;
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, LIST_AREA), area(LIST_AREA) - lineFill);
+    EXPECT_EQ(countColour(picture, WINDOW_COLOUR, WHOLE), area(WHOLE) - area(LIST_AREA));
+}
+
+TEST_F(ListPictureTest, OnlyRowsStartingInsideTheTextAreaAreDrawn) {
+    ASSERT_NO_FATAL_FAILURE(startPicture(""));
+    for (int32_t selected : {5, 7, 40}) {
+        SCOPED_TRACE("selection " + std::to_string(selected));
+        setIndices(selected, 0);
+        picture = composedPicture();
+        EXPECT_EQ(countColour(picture, SELECT_COLOUR, WHOLE), 0);
+    }
+    // Scrolled: header 4 is row 1, its separator there.
+    setIndices(6, 3);
+    picture = composedPicture();
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, rowRect(3)), area(rowRect(3)));
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, WHOLE), area(rowRect(3)));
+    EXPECT_EQ(countColour(picture, PEN_COLOUR, bottomEdge(1)), 170);
+    EXPECT_EQ(countColour(picture, PEN_COLOUR, WHOLE), 170);
+}
+
+TEST_F(ListPictureTest, ColourKeyFillsTheListAreaAndKeepsTheLines) {
+    ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.sctEnabled: true\nSkimlet.sctColor: #ff00ff\n"));
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, WHOLE), 0) << "the list style shows through the colour key";
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, rowRect(2)), area(rowRect(2)));
+    EXPECT_EQ(countColour(picture, PEN_COLOUR, bottomEdge(0)), 170);
+    EXPECT_EQ(countColour(picture, PEN_COLOUR, bottomEdge(4)), 170);
+    EXPECT_EQ(countColour(picture, KEY_COLOUR, WHOLE), area(WHOLE) - area(rowRect(2)) - 2 * 170);
+}
+
+TEST_F(ListPictureTest, TitleBarAcrossTheTopInTheSelectStyle) {
+    // The bar is one font height (10) high; with a top margin of 20 the window shows under it.
+    ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.showTitlebar: true\nSkimlet.margin.top: 20\n"));
+    const RECT rightOfText = {100, 0, WIDTH, 10};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, rightOfText), area(rightOfText));
+    const RECT underBar = {0, 10, WIDTH, 20};
+    EXPECT_EQ(countColour(picture, WINDOW_COLOUR, underBar), area(underBar));
+}
+
+TEST_F(ListPictureTest, NoTitleBarWhenSwitchedOff) {
+    ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.margin.top: 20\n"));
+    const RECT top = {0, 0, WIDTH, 20};
+    EXPECT_EQ(countColour(picture, WINDOW_COLOUR, top), area(top));
+}
+
+TEST_F(ListPictureTest, ListCoversTheTitleBarBelowATopMarginSmallerThanTheFont) {
+    ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.showTitlebar: true\nSkimlet.margin.top: 4\n"));
+    const RECT barAboveList = {100, 0, WIDTH, 4};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barAboveList), area(barAboveList));
+    const RECT barBesideList = {WIDTH - 10, 4, WIDTH, 10};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barBesideList), area(barBesideList));
+    const RECT listOverBar = {100, 4, WIDTH - 10, 6}; // above the first row's text
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, listOverBar), area(listOverBar));
+}
+
+TEST_F(ListPictureTest, EmptyListShowsOnlyTheBackgroundAndTheTitleBar) {
+    ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.feed[1].enabled: false\nSkimlet.feed[2].enabled: false\n"
+                                         "Skimlet.showTitlebar: true\nSkimlet.margin.top: 20\n"));
+    const RECT list = {10, 20, WIDTH - 10, HEIGHT - 10};
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, list), area(list));
+    const RECT rightOfText = {100, 0, WIDTH, 10};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, rightOfText), area(rightOfText));
+}
+
+TEST_F(ListViewTest, ListAreaWithoutSizeDrawsNothing) {
+    ASSERT_NO_FATAL_FAILURE(start("", 3, 3));
+    setIndices(1, 0);
+    struct Case {
+        int width, height;
+    } cases[] = {{20, 124}, {15, 124}, {200, 20}, {200, 12}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SetWindowPos(pluginWindow(), nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(listViewState().listAreaWidth <= 0 || listViewState().listAreaHeight <= 0);
+        const devhost::Picture small = composedPicture();
+        ASSERT_EQ(small.width, c.width);
+        EXPECT_EQ(countColour(small, WINDOW_COLOUR, {0, 0, c.width, c.height}), c.width * c.height);
+        UpdateWindow(pluginWindow()); // and the real paint survives it
+    }
+}
+
+// The line height needs to be above 0 whatever the font and "descriptionLines" say: then it is
+// the font's cell height, with no description rows.
+class LineHeightTest : public ListViewTest {
+protected:
+    // Reads the settings with font in place of the frame's, then checks the metrics and that
+    // paging and hit testing work with them.
+    void expectCellHeightWith(HFONT font, int32_t storedHeight) {
+        HostState* record = hostState();
+        HFONT frameFont = record->font;
+        record->font = font;
+        contentReadSettings();
+        giveItems(0, 28);
+        EXPECT_EQ(feedSettings().fontHeight, storedHeight);
+        const int32_t lineHeight = feedSettings().lineHeight;
+        EXPECT_GT(lineHeight, 0);
+        EXPECT_EQ(lineHeight, cellHeight(font));
+        if (lineHeight > 0) {
+            setIndices(0, 0);
+            waitForControlUp();
+            sendKey(VK_NEXT);
+            EXPECT_EQ(listViewState().selectedIndex, listViewState().textAreaHeight / lineHeight);
+            EXPECT_EQ(hitTestLine(100, TEXT_TOP + 1), listViewState().topIndex);
+            EXPECT_EQ(hitTestLine(100, TEXT_TOP + lineHeight), listViewState().topIndex + 1);
+        }
+        record->font = frameFont;
+        contentReadSettings();
+    }
+};
+
+TEST_F(LineHeightTest, NegativeDescriptionRowsFallBackToTheCellHeight) {
+    ASSERT_NO_FATAL_FAILURE(start("", 0, 0));
+    for (int rows : {-1, -2, -3, -50}) {
+        SCOPED_TRACE("descriptionLines " + std::to_string(rows));
+        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(rows) + "\n"));
+        expectCellHeightWith(hostState()->font, 10);
+    }
+}
+
+TEST_F(LineHeightTest, FontsWithoutAPositiveHeightFallBackToTheCellHeight) {
+    ASSERT_NO_FATAL_FAILURE(start("", 0, 0));
+    struct Case {
+        int fontHeight;
+        int descriptionLines;
+    } cases[] = {{0, 0}, {0, 2}, {-12, 0}, {-12, 2}, {-12, -2}, {-12, -3}, {-16, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("font height " + std::to_string(c.fontHeight) + ", descriptionLines " +
+                     std::to_string(c.descriptionLines));
+        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(c.descriptionLines) + "\n"));
+        HFONT font = CreateFontA(c.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
+        ASSERT_NE(font, nullptr);
+        expectCellHeightWith(font, c.fontHeight);
+        DeleteObject(font);
+    }
+}
+
+} // namespace
