@@ -89,6 +89,10 @@ struct FeedView {
 
 FeedView feedView(int32_t position) {
     FeedLock lock;
+    if (position >= feedList().count()) {
+        ADD_FAILURE() << "no feed at " << position << " of " << feedList().count();
+        return {};
+    }
     const Feed& feed = feedList().at(position);
     FeedView view{feed.title(), feed.link(), feed.description(), {}};
     for (int32_t i = 0; i < feed.itemCount(); ++i)
