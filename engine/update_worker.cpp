@@ -141,10 +141,12 @@ DWORD WINAPI runUpdate(void*) {
     return aborted ? 1 : 0;
 }
 
-// Waits for a thread while delivering the messages that other threads send to this one.
+// Waits for a thread while delivering the messages that other threads send to this one. A sent
+// message that this thread has already noticed (a queue status check) no longer counts as new,
+// so the wait asks for any waiting one.
 void awaitThread(HANDLE thread) {
     for (;;) {
-        DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+        DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (woken != WAIT_OBJECT_0 + 1)
             return;
         MSG message;

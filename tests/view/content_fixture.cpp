@@ -112,3 +112,31 @@ void ContentTest::broadcast(const char* text) {
 bool ContentTest::pumpUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds) {
     return devhost::pumpMessagesUntil(done, timeoutMilliseconds);
 }
+
+Watchdog::Watchdog(const char* watched, DWORD timeoutMilliseconds)
+    : what(watched), timeout(timeoutMilliseconds), finished(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      thread(finished ? CreateThread(nullptr, 0, watch, this, 0, nullptr) : nullptr) {
+    if (!thread)
+        ADD_FAILURE() << "no watchdog for " << what;
+}
+
+Watchdog::~Watchdog() {
+    if (thread) {
+        SetEvent(finished);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    if (finished)
+        CloseHandle(finished);
+}
+
+DWORD WINAPI Watchdog::watch(void* watchdog) {
+    Watchdog* self = static_cast<Watchdog*>(watchdog);
+    if (WaitForSingleObject(self->finished, self->timeout) == WAIT_OBJECT_0)
+        return 0;
+    std::fprintf(stderr, "FAILED: %s did not return within %lu ms\n", self->what.c_str(),
+                 static_cast<unsigned long>(self->timeout));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 1;
+}

@@ -36,3 +36,21 @@ protected:
     bool pluginUp = false;
     HMODULE pluginFile = nullptr; // the plugin's stand-in library, its instance handle
 };
+
+// Guards a call that must return: when the scope is still open after the time-out, the program
+// reports what hung and ends with exit code 3 instead of hanging the test run.
+class Watchdog {
+public:
+    Watchdog(const char* what, DWORD timeoutMilliseconds);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static DWORD WINAPI watch(void* watchdog);
+
+    std::string what;
+    DWORD timeout;
+    HANDLE finished;
+    HANDLE thread;
+};
