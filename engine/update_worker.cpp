@@ -56,34 +56,47 @@ std::string sanitised(const char* text) {
     return out;
 }
 
-// One feed's step after a successful download: parse outside the lock, store under it.
+// One feed's step after a successful download. Parsing and the search for new links run
+// outside the lock, on what only this thread holds; only the storing is exclusive.
 void storeDocument(int32_t position, const Feed& snapshot, const char* body,
                    std::vector<std::string>& announcements) {
     Feed parsed("", "", true);
     DocumentOutcome outcome = readFeedDocument(parsed, body);
 
-    FeedLock lock;
-    Feed& feed = feedList().at(position);
-    if (outcome == DOC_PARSE_ERROR || outcome == DOC_INVALID_FORMAT) {
-        feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
-        rebuildDisplayList();
-        return;
+    std::vector<std::string> newTitles;
+    if (outcome == DOC_STORED && snapshot.itemCount() > 0) {
+        for (int32_t i = 0; i < parsed.itemCount(); ++i) {
+            const FeedItem& item = parsed.itemAt(i);
+            if (!snapshot.findItemByLink(item.link.get()))
+                newTitles.emplace_back(item.title.get());
+        }
     }
-    feed.setTitle(parsed.title());
-    feed.setLink(parsed.link());
-    feed.setDescription(parsed.description());
-    feed.moveItemsFrom(parsed);
-    rebuildDisplayList();
 
-    if (!feedSettings().popupNotify || snapshot.itemCount() == 0)
+    std::string caption;
+    bool announce = false;
+    {
+        FeedLock lock;
+        Feed& feed = feedList().at(position);
+        if (outcome != DOC_STORED) {
+            feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
+            rebuildDisplayList();
+            return;
+        }
+        feed.setTitle(parsed.title());
+        feed.setLink(parsed.link());
+        feed.setDescription(parsed.description());
+        feed.moveItemsFrom(parsed);
+        rebuildDisplayList();
+        announce = feedSettings().popupNotify;
+        caption = feed.caption();
+    }
+
+    if (!announce)
         return;
     HWND window = frameState()->window;
-    for (int32_t i = 0; i < feed.itemCount(); ++i) {
-        const FeedItem& item = feed.itemAt(i);
-        if (snapshot.findItemByLink(item.link.get()))
-            continue;
+    for (const std::string& title : newTitles) {
         char command[newItemCommandSize];
-        formatNewItemCommand(command, window, feed.caption(), item.title.get());
+        formatNewItemCommand(command, window, caption.c_str(), title.c_str());
         announcements.emplace_back(command);
     }
 }
