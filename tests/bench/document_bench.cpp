@@ -1,0 +1,119 @@
+// document_bench.cpp — reading generated RSS 2.0 documents as the update worker does: time per
+// document, the heap the tree needs at its peak, and the shares of the nesting guard and of the
+// UTF-8 conversion.
+#include "bench_sections.h"
+
+#include "bench_measure.h"
+#include "heap_counter.h"
+
+#include "engine/feed_document_reader.h"
+#include "engine/feed_model.h"
+#include "engine/xml_nesting_guard.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Text as news sites write it: escaped HTML with a few accented letters and a euro sign.
+const char paragraph[] =
+    "&lt;p&gt;Caf\xC3\xA9 owners in Z\xC3\xBCrich say the price of a cup rose by 0.50 \xE2\x82\xAC this year, "
+    "while suppliers &amp; roasters point to the weather, shipping and the cost of energy. "
+    "&lt;a href=&quot;http://127.0.0.180/more&quot;&gt;Read more&lt;/a&gt;&lt;/p&gt;\n";
+
+// About 1.5 KB an item.
+void writeItem(std::string& item, int number) {
+    const std::string n = std::to_string(number);
+    item = "<item>\n<title>Item " + n + ": caf\xC3\xA9 prices rise in Z\xC3\xBCrich</title>\n";
+    item += "<link>http://127.0.0.180/news/" + n + "</link>\n";
+    item += "<guid isPermaLink=\"true\">http://127.0.0.180/news/" + n + "</guid>\n";
+    item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";
+    for (int i = 0; i < 6; ++i)
+        item += paragraph;
+    item += "</description>\n</item>\n";
+}
+
+// As many items as fit into `size` bytes.
+std::string rssDocument(size_t size, const char* encoding) {
+    std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
+    document += "<rss version=\"2.0\">\n<channel>\n<title>Skimlet bench: caf\xC3\xA9 news</title>\n"
+                "<link>http://127.0.0.180/</link>\n<description>Generated items</description>\n";
+    const std::string closing = "</channel>\n</rss>\n";
+    std::string item;
+    for (int number = 1;; ++number) {
+        writeItem(item, number);
+        if (document.size() + item.size() + closing.size() > size)
+            break;
+        document += item;
+    }
+    return document + closing;
+}
+
+struct ReadFigures {
+    bool stored;
+    Timing timing;
+};
+
+// One untimed read for the memory figures, then the timed runs; prints one line.
+ReadFigures readDocument(const char* label, const std::string& document) {
+    Feed feed("Bench", "http://127.0.0.180/feed.xml", true);
+    const size_t pagefileBefore = pagefileUsage();
+    restartHeapPeak();
+    const HeapCount before = heapCount();
+    const bool stored = readFeedDocument(feed, document.c_str()) == DOC_STORED;
+    const HeapCount after = heapCount();
+    const size_t pagefileAfter = pagefileUsage();
+    if (!stored) {
+        std::printf("read %s: the document was not stored\n", label);
+        return {false, {}};
+    }
+    const int items = feed.itemCount();
+    feed.clearItems();
+
+    const Timing timing = timeRuns([&] { readFeedDocument(feed, document.c_str()); }, [&] { feed.clearItems(); });
+    const double size = static_cast<double>(document.size());
+    const double peak = static_cast<double>(after.peakBytes - before.liveBytes);
+    std::printf("read %s: %.2f ms/doc, %.1f MB/s | heap peak +%.2f MB (%.1fx the document), %ld allocations | "
+                "kept +%.2f MB heap, %+.2f MB pagefile, %d items | best %.2f ms of %d\n",
+                label, timing.medianMs, throughput(size, timing.medianMs), megabytes(peak), peak / size,
+                after.allocations - before.allocations, megabytes(static_cast<double>(after.liveBytes - before.liveBytes)),
+                megabytes(static_cast<double>(pagefileAfter) - static_cast<double>(pagefileBefore)), items,
+                timing.bestMs, timing.runs);
+    return {true, timing};
+}
+
+void timeGuard(const char* label, const std::string& document, const Timing& read) {
+    bool within = true;
+    const Timing timing = timeRuns([&] { within = xmlNestingWithin(document.c_str(), maxDocumentNesting) && within; });
+    std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read%s | best %.3f ms of %d\n", label, timing.medianMs,
+                throughput(static_cast<double>(document.size()), timing.medianMs),
+                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, within ? "" : " (refused!)",
+                timing.bestMs, timing.runs);
+}
+
+} // namespace
+
+bool benchDocumentReading() {
+    std::printf("\nReading documents: readFeedDocument on generated RSS 2.0, about 1.5 KB an item\n");
+    struct Case {
+        const char* label;
+        size_t size;
+    } cases[] = {{"10 KB", 10 * 1024}, {"200 KB", 200 * 1024}, {"2 MB", 2 * 1024 * 1024}};
+    bool ok = true;
+    Timing largest = {};
+    for (const Case& c : cases) {
+        const std::string document = rssDocument(c.size, "UTF-8");
+        const ReadFigures figures = readDocument(c.label, document);
+        ok = ok && figures.stored;
+        if (figures.stored)
+            timeGuard(c.label, document, figures.timing);
+        largest = figures.timing;
+    }
+    // The same bytes declared ISO-8859-1: TinyXML reads them alike, but no text is converted.
+    const ReadFigures latin1 = readDocument("2 MB, ISO-8859-1", rssDocument(cases[2].size, "ISO-8859-1"));
+    ok = ok && latin1.stored;
+    if (latin1.stored && largest.medianMs > 0)
+        std::printf("conversion 2 MB: UTF-8 to ANSI costs about %.0f%% of the read\n",
+                    100.0 * (largest.medianMs - latin1.timing.medianMs) / largest.medianMs);
+    return ok;
+}
