@@ -10,7 +10,9 @@
 #include "engine/feed_model.h"
 #include "engine/xml_nesting_guard.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,14 +35,14 @@ void writeItem(std::string& item, int number) {
     item += "</description>\n</item>\n";
 }
 
-// As many items as fit into `size` bytes.
-std::string rssDocument(size_t size, const char* encoding) {
+// As many items as fit into `size` bytes, numbered from `first` on (their links follow the numbers).
+std::string rssDocument(size_t size, const char* encoding, int first = 1) {
     std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
     document += "<rss version=\"2.0\">\n<channel>\n<title>Skimlet bench: caf\xC3\xA9 news</title>\n"
                 "<link>http://127.0.0.180/</link>\n<description>Generated items</description>\n";
     const std::string closing = "</channel>\n</rss>\n";
     std::string item;
-    for (int number = 1;; ++number) {
+    for (int number = first;; ++number) {
         writeItem(item, number);
         if (document.size() + item.size() + closing.size() > size)
             break;
@@ -91,6 +93,75 @@ void timeGuard(const char* label, const std::string& document, const Timing& rea
                 timing.bestMs, timing.runs);
 }
 
+// utf8ToAnsi alone over the texts the reader converts: the channel's and every item's title and
+// description. Declared ISO-8859-1, the document is stored with its UTF-8 bytes unconverted.
+bool timeConversion(const char* label, size_t size, const Timing& read) {
+    Feed feed("Bench", "", true);
+    if (readFeedDocument(feed, rssDocument(size, "ISO-8859-1").c_str()) != DOC_STORED) {
+        std::printf("conversion %s: the document was not stored\n", label);
+        return false;
+    }
+    size_t bytes = std::strlen(feed.title()) + std::strlen(feed.description());
+    for (int32_t i = 0; i < feed.itemCount(); ++i)
+        bytes += std::strlen(feed.itemAt(i).title.get()) + std::strlen(feed.itemAt(i).description.get());
+    const Timing timing = timeRuns([&feed] {
+        utf8ToAnsi(feed.title());
+        utf8ToAnsi(feed.description());
+        for (int32_t i = 0; i < feed.itemCount(); ++i) {
+            utf8ToAnsi(feed.itemAt(i).title.get());
+            utf8ToAnsi(feed.itemAt(i).description.get());
+        }
+    });
+    std::printf("conversion %s: %.3f ms for %d texts of %.2f MB, %.0f%% of the read | best %.3f ms of %d\n", label,
+                timing.medianMs, 2 + 2 * feed.itemCount(), megabytes(static_cast<double>(bytes)),
+                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
+    return true;
+}
+
+// The update worker's check for new items after a download: every item's link looked up in the
+// snapshot of the items before it, one linear search each, while it holds the feed lock.
+// TinyXML and the nesting guard ask the C library for the class of almost every byte; what one
+// such call costs here explains much of the read's speed.
+void timeCharacterClass() {
+    const std::string text = rssDocument(256 * 1024, "UTF-8");
+    int spaces = 0;
+    const Timing timing = timeRuns([&] {
+        spaces = 0;
+        for (char c : text)
+            spaces += std::isspace(static_cast<unsigned char>(c)) ? 1 : 0;
+    });
+    std::printf("C library isspace: %.1f ns a call (%d spaces) | best %.1f ns of %d\n",
+                timing.medianMs * 1e6 / static_cast<double>(text.size()), spaces,
+                timing.bestMs * 1e6 / static_cast<double>(text.size()), timing.runs);
+}
+
+bool timeNewItemCheck(const char* label, size_t size) {
+    const std::string document = rssDocument(size, "UTF-8");
+    Feed downloaded("Bench", "", true);
+    Feed unrelated("Bench", "", true);
+    if (readFeedDocument(downloaded, document.c_str()) != DOC_STORED ||
+        readFeedDocument(unrelated, rssDocument(size, "UTF-8", 1000000).c_str()) != DOC_STORED) {
+        std::printf("new-item check %s: the documents were not stored\n", label);
+        return false;
+    }
+    const Feed sameLinks(downloaded);
+    int32_t known = 0;
+    auto check = [&](const Feed& snapshot) {
+        return [&] {
+            known = 0;
+            for (int32_t i = 0; i < downloaded.itemCount(); ++i)
+                known += snapshot.findItemByLink(downloaded.itemAt(i).link.get()) ? 1 : 0;
+        };
+    };
+    const Timing allKnown = timeRuns(check(sameLinks));
+    const Timing allNew = timeRuns(check(unrelated));
+    std::printf("new-item check %s, %d items: %.3f ms when every link is known, %.3f ms when none is | best %.3f and "
+                "%.3f ms of %d and %d\n",
+                label, downloaded.itemCount(), allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs,
+                allKnown.runs, allNew.runs);
+    return true;
+}
+
 } // namespace
 
 bool benchDocumentReading() {
@@ -109,11 +180,9 @@ bool benchDocumentReading() {
             timeGuard(c.label, document, figures.timing);
         largest = figures.timing;
     }
-    // The same bytes declared ISO-8859-1: TinyXML reads them alike, but no text is converted.
-    const ReadFigures latin1 = readDocument("2 MB, ISO-8859-1", rssDocument(cases[2].size, "ISO-8859-1"));
-    ok = ok && latin1.stored;
-    if (latin1.stored && largest.medianMs > 0)
-        std::printf("conversion 2 MB: UTF-8 to ANSI costs about %.0f%% of the read\n",
-                    100.0 * (largest.medianMs - latin1.timing.medianMs) / largest.medianMs);
+    ok = timeConversion("2 MB", cases[2].size, largest) && ok;
+    timeCharacterClass();
+    ok = timeNewItemCheck("200 KB", cases[1].size) && ok;
+    ok = timeNewItemCheck("2 MB", cases[2].size) && ok;
     return ok;
 }
