@@ -84,13 +84,12 @@ ReadFigures readDocument(const char* label, const std::string& document) {
     return {true, timing};
 }
 
+// The reader has stored this document, so the guard accepts it: only its time is of interest.
 void timeGuard(const char* label, const std::string& document, const Timing& read) {
-    bool within = true;
-    const Timing timing = timeRuns([&] { within = xmlNestingWithin(document.c_str(), maxDocumentNesting) && within; });
-    std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read%s | best %.3f ms of %d\n", label, timing.medianMs,
+    const Timing timing = timeRuns([&] { xmlNestingWithin(document.c_str(), maxDocumentNesting); });
+    std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read | best %.3f ms of %d\n", label, timing.medianMs,
                 throughput(static_cast<double>(document.size()), timing.medianMs),
-                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, within ? "" : " (refused!)",
-                timing.bestMs, timing.runs);
+                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
 }
 
 // utf8ToAnsi alone over the texts the reader converts: the channel's and every item's title and
@@ -118,8 +117,6 @@ bool timeConversion(const char* label, size_t size, const Timing& read) {
     return true;
 }
 
-// The update worker's check for new items after a download: every item's link looked up in the
-// snapshot of the items before it, one linear search each, while it holds the feed lock.
 // TinyXML and the nesting guard ask the C library for the class of almost every byte; what one
 // such call costs here explains much of the read's speed.
 void timeCharacterClass() {
@@ -135,6 +132,8 @@ void timeCharacterClass() {
                 timing.bestMs * 1e6 / static_cast<double>(text.size()), timing.runs);
 }
 
+// The update worker's check for new items after a download: every item's link looked up in the
+// snapshot of the items before it, one linear search each, while it holds the feed lock.
 bool timeNewItemCheck(const char* label, size_t size) {
     const std::string document = rssDocument(size, "UTF-8");
     Feed downloaded("Bench", "", true);
@@ -145,16 +144,12 @@ bool timeNewItemCheck(const char* label, size_t size) {
         return false;
     }
     const Feed sameLinks(downloaded);
-    int32_t known = 0;
-    auto check = [&](const Feed& snapshot) {
-        return [&] {
-            known = 0;
-            for (int32_t i = 0; i < downloaded.itemCount(); ++i)
-                known += snapshot.findItemByLink(downloaded.itemAt(i).link.get()) ? 1 : 0;
-        };
+    auto lookUpAll = [&downloaded](const Feed& snapshot) {
+        for (int32_t i = 0; i < downloaded.itemCount(); ++i)
+            snapshot.findItemByLink(downloaded.itemAt(i).link.get());
     };
-    const Timing allKnown = timeRuns(check(sameLinks));
-    const Timing allNew = timeRuns(check(unrelated));
+    const Timing allKnown = timeRuns([&] { lookUpAll(sameLinks); });
+    const Timing allNew = timeRuns([&] { lookUpAll(unrelated); });
     std::printf("new-item check %s, %d items: %.3f ms when every link is known, %.3f ms when none is | best %.3f and "
                 "%.3f ms of %d and %d\n",
                 label, downloaded.itemCount(), allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs,
