@@ -1,0 +1,33 @@
+// bench_measure.h — how skimlet-bench measures: repeated timed runs summed up as their median
+// and best, and the process's memory counters.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Every measurement runs exactly `count` times; 0 (the default) runs each one at least 5 times
+// and for about half a second.
+void setFixedRuns(int count);
+
+struct Timing {
+    double medianMs;
+    double bestMs;
+    int runs;
+};
+
+// Times `step` alone on each run; `between`, when given, runs untimed after each one.
+Timing timeRuns(const std::function<void()>& step, const std::function<void()>& between = nullptr);
+
+// GetProcessMemoryInfo's PagefileUsage: the process's private memory in use. Its peak is no
+// help under Wine 8, which reports the current value as PeakPagefileUsage; peaks of one
+// operation come from heap_counter.h instead.
+size_t pagefileUsage();
+
+constexpr double bytesPerMb = 1024.0 * 1024.0;
+inline double megabytes(double bytes) {
+    return bytes / bytesPerMb;
+}
+// Megabytes a second for `bytes` handled in `ms` milliseconds.
+inline double throughput(double bytes, double ms) {
+    return ms > 0 ? megabytes(bytes) / (ms / 1000.0) : 0.0;
+}

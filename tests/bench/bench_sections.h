@@ -1,0 +1,8 @@
+// bench_sections.h — the four parts of skimlet-bench; each prints its figure lines and answers
+// false when what it measured did not work (a document not stored, a fetch that failed).
+#pragma once
+
+bool benchDocumentReading();
+bool benchFetching();
+bool benchDisplayList();
+bool benchPainting();

@@ -1,0 +1,183 @@
+// document_bench.cpp — reading generated RSS 2.0 documents as the update worker does: time per
+// document, the heap the tree needs at its peak, and the shares of the nesting guard and of the
+// UTF-8 conversion.
+#include "bench_sections.h"
+
+#include "bench_measure.h"
+#include "heap_counter.h"
+
+#include "engine/feed_document_reader.h"
+#include "engine/feed_model.h"
+#include "engine/xml_nesting_guard.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Text as news sites write it: escaped HTML with a few accented letters and a euro sign.
+const char paragraph[] =
+    "&lt;p&gt;Caf\xC3\xA9 owners in Z\xC3\xBCrich say the price of a cup rose by 0.50 \xE2\x82\xAC this year, "
+    "while suppliers &amp; roasters point to the weather, shipping and the cost of energy. "
+    "&lt;a href=&quot;http://127.0.0.180/more&quot;&gt;Read more&lt;/a&gt;&lt;/p&gt;\n";
+
+// About 1.5 KB an item.
+void writeItem(std::string& item, int number) {
+    const std::string n = std::to_string(number);
+    item = "<item>\n<title>Item " + n + ": caf\xC3\xA9 prices rise in Z\xC3\xBCrich</title>\n";
+    item += "<link>http://127.0.0.180/news/" + n + "</link>\n";
+    item += "<guid isPermaLink=\"true\">http://127.0.0.180/news/" + n + "</guid>\n";
+    item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";
+    for (int i = 0; i < 6; ++i)
+        item += paragraph;
+    item += "</description>\n</item>\n";
+}
+
+// As many items as fit into `size` bytes, numbered from `first` on (their links follow the numbers).
+std::string rssDocument(size_t size, const char* encoding, int first = 1) {
+    std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
+    document += "<rss version=\"2.0\">\n<channel>\n<title>Skimlet bench: caf\xC3\xA9 news</title>\n"
+                "<link>http://127.0.0.180/</link>\n<description>Generated items</description>\n";
+    const std::string closing = "</channel>\n</rss>\n";
+    std::string item;
+    for (int number = first;; ++number) {
+        writeItem(item, number);
+        if (document.size() + item.size() + closing.size() > size)
+            break;
+        document += item;
+    }
+    return document + closing;
+}
+
+struct ReadFigures {
+    bool stored;
+    Timing timing;
+};
+
+// One untimed read for the memory figures, then the timed runs; prints one line.
+ReadFigures readDocument(const char* label, const std::string& document) {
+    Feed feed("Bench", "http://127.0.0.180/feed.xml", true);
+    const size_t pagefileBefore = pagefileUsage();
+    restartHeapPeak();
+    const HeapCount before = heapCount();
+    const bool stored = readFeedDocument(feed, document.c_str()) == DOC_STORED;
+    const HeapCount after = heapCount();
+    const size_t pagefileAfter = pagefileUsage();
+    if (!stored) {
+        std::printf("read %s: the document was not stored\n", label);
+        return {false, {}};
+    }
+    const int items = feed.itemCount();
+    feed.clearItems();
+
+    const Timing timing = timeRuns([&] { readFeedDocument(feed, document.c_str()); }, [&] { feed.clearItems(); });
+    const double size = static_cast<double>(document.size());
+    const double peak = static_cast<double>(after.peakBytes - before.liveBytes);
+    std::printf("read %s: %.2f ms/doc, %.1f MB/s | heap peak +%.2f MB (%.1fx the document), %ld allocations | "
+                "kept +%.2f MB heap, %+.2f MB pagefile, %d items | best %.2f ms of %d\n",
+                label, timing.medianMs, throughput(size, timing.medianMs), megabytes(peak), peak / size,
+                after.allocations - before.allocations, megabytes(static_cast<double>(after.liveBytes - before.liveBytes)),
+                megabytes(static_cast<double>(pagefileAfter) - static_cast<double>(pagefileBefore)), items,
+                timing.bestMs, timing.runs);
+    return {true, timing};
+}
+
+// The reader has stored this document, so the guard accepts it: only its time is of interest.
+void timeGuard(const char* label, const std::string& document, const Timing& read) {
+    const Timing timing = timeRuns([&] { xmlNestingWithin(document.c_str(), maxDocumentNesting); });
+    std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read | best %.3f ms of %d\n", label, timing.medianMs,
+                throughput(static_cast<double>(document.size()), timing.medianMs),
+                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
+}
+
+// utf8ToAnsi alone over the texts the reader converts: the channel's and every item's title and
+// description. Declared ISO-8859-1, the document is stored with its UTF-8 bytes unconverted.
+bool timeConversion(const char* label, size_t size, const Timing& read) {
+    Feed feed("Bench", "", true);
+    if (readFeedDocument(feed, rssDocument(size, "ISO-8859-1").c_str()) != DOC_STORED) {
+        std::printf("conversion %s: the document was not stored\n", label);
+        return false;
+    }
+    size_t bytes = std::strlen(feed.title()) + std::strlen(feed.description());
+    for (int32_t i = 0; i < feed.itemCount(); ++i)
+        bytes += std::strlen(feed.itemAt(i).title.get()) + std::strlen(feed.itemAt(i).description.get());
+    const Timing timing = timeRuns([&feed] {
+        utf8ToAnsi(feed.title());
+        utf8ToAnsi(feed.description());
+        for (int32_t i = 0; i < feed.itemCount(); ++i) {
+            utf8ToAnsi(feed.itemAt(i).title.get());
+            utf8ToAnsi(feed.itemAt(i).description.get());
+        }
+    });
+    std::printf("conversion %s: %.3f ms for %d texts of %.2f MB, %.0f%% of the read | best %.3f ms of %d\n", label,
+                timing.medianMs, 2 + 2 * feed.itemCount(), megabytes(static_cast<double>(bytes)),
+                read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
+    return true;
+}
+
+// TinyXML and the nesting guard ask the C library for the class of almost every byte; what one
+// such call costs here explains much of the read's speed.
+void timeCharacterClass() {
+    const std::string text = rssDocument(256 * 1024, "UTF-8");
+    int spaces = 0;
+    const Timing timing = timeRuns([&] {
+        spaces = 0;
+        for (char c : text)
+            spaces += std::isspace(static_cast<unsigned char>(c)) ? 1 : 0;
+    });
+    std::printf("C library isspace: %.1f ns a call (%d spaces) | best %.1f ns of %d\n",
+                timing.medianMs * 1e6 / static_cast<double>(text.size()), spaces,
+                timing.bestMs * 1e6 / static_cast<double>(text.size()), timing.runs);
+}
+
+// The update worker's check for new items after a download: every item's link looked up in the
+// snapshot of the items before it, one linear search each, while it holds the feed lock.
+bool timeNewItemCheck(const char* label, size_t size) {
+    const std::string document = rssDocument(size, "UTF-8");
+    Feed downloaded("Bench", "", true);
+    Feed unrelated("Bench", "", true);
+    if (readFeedDocument(downloaded, document.c_str()) != DOC_STORED ||
+        readFeedDocument(unrelated, rssDocument(size, "UTF-8", 1000000).c_str()) != DOC_STORED) {
+        std::printf("new-item check %s: the documents were not stored\n", label);
+        return false;
+    }
+    const Feed sameLinks(downloaded);
+    auto lookUpAll = [&downloaded](const Feed& snapshot) {
+        for (int32_t i = 0; i < downloaded.itemCount(); ++i)
+            snapshot.findItemByLink(downloaded.itemAt(i).link.get());
+    };
+    const Timing allKnown = timeRuns([&] { lookUpAll(sameLinks); });
+    const Timing allNew = timeRuns([&] { lookUpAll(unrelated); });
+    std::printf("new-item check %s, %d items: %.3f ms when every link is known, %.3f ms when none is | best %.3f and "
+                "%.3f ms of %d and %d\n",
+                label, downloaded.itemCount(), allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs,
+                allKnown.runs, allNew.runs);
+    return true;
+}
+
+} // namespace
+
+bool benchDocumentReading() {
+    std::printf("\nReading documents: readFeedDocument on generated RSS 2.0, about 1.5 KB an item\n");
+    struct Case {
+        const char* label;
+        size_t size;
+    } cases[] = {{"10 KB", 10 * 1024}, {"200 KB", 200 * 1024}, {"2 MB", 2 * 1024 * 1024}};
+    bool ok = true;
+    Timing largest = {};
+    for (const Case& c : cases) {
+        const std::string document = rssDocument(c.size, "UTF-8");
+        const ReadFigures figures = readDocument(c.label, document);
+        ok = ok && figures.stored;
+        if (figures.stored)
+            timeGuard(c.label, document, figures.timing);
+        largest = figures.timing;
+    }
+    ok = timeConversion("2 MB", cases[2].size, largest) && ok;
+    timeCharacterClass();
+    ok = timeNewItemCheck("200 KB", cases[1].size) && ok;
+    ok = timeNewItemCheck("2 MB", cases[2].size) && ok;
+    return ok;
+}

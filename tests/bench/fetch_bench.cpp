@@ -1,0 +1,197 @@
+// fetch_bench.cpp — HttpFetcher downloading large bodies from a loopback server in this program:
+// time and throughput per fetch, and the memory the response storage holds.
+#include "bench_sections.h"
+
+#include "bench_measure.h"
+
+#include "engine/feed_request.h"
+#include "engine/http_fetcher.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr u_short httpPort = 80;
+constexpr long acceptSliceMicroseconds = 20000;
+constexpr int sendPieceSize = 64 * 1024;
+// The fetcher receives into one 4096-byte chunk, at most 4095 bytes a call.
+constexpr double receiveBlockSize = 4095.0;
+
+// Answers every connection with one fixed response, then closes; one connection at a time.
+// It keeps no record of what it served, so the process's memory moves with the fetcher alone.
+class BulkServer {
+public:
+    BulkServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~BulkServer() {
+        stop();
+        WSACleanup();
+    }
+    BulkServer(const BulkServer&) = delete;
+    BulkServer& operator=(const BulkServer&) = delete;
+
+    bool start(const char* address, const std::string* reply) {
+        response = reply;
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (listener == INVALID_SOCKET)
+            return false;
+        BOOL reuse = TRUE;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(httpPort);
+        local.sin_addr.s_addr = inet_addr(address);
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
+            listen(listener, SOMAXCONN) == SOCKET_ERROR) {
+            stop();
+            return false;
+        }
+        thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
+        if (!thread) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        stopping = true;
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            thread = nullptr;
+        }
+        if (listener != INVALID_SOCKET) {
+            closesocket(listener);
+            listener = INVALID_SOCKET;
+        }
+    }
+
+private:
+    static DWORD WINAPI threadMain(void* server) {
+        static_cast<BulkServer*>(server)->serve();
+        return 0;
+    }
+
+    // Waits in slices, so that stop() is never held up by a client that does not come.
+    bool connectionWaiting() const {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(listener, &set);
+        timeval slice = {0, acceptSliceMicroseconds};
+        return select(0, &set, nullptr, nullptr, &slice) > 0;
+    }
+
+    void serve() {
+        while (!stopping) {
+            if (!connectionWaiting())
+                continue;
+            SOCKET connection = accept(listener, nullptr, nullptr);
+            if (connection == INVALID_SOCKET)
+                continue;
+            answer(connection);
+            closesocket(connection);
+        }
+    }
+
+    // The fetcher sends its whole request at once; the reply follows its blank line.
+    void answer(SOCKET connection) {
+        char request[4096];
+        int length = 0;
+        while (length < static_cast<int>(sizeof request) - 1) {
+            const int received = recv(connection, request + length, static_cast<int>(sizeof request) - 1 - length, 0);
+            if (received <= 0)
+                return;
+            length += received;
+            request[length] = '\0';
+            if (std::strstr(request, "\r\n\r\n"))
+                break;
+        }
+        const char* data = response->data();
+        int left = static_cast<int>(response->size());
+        while (left > 0) {
+            const int sent = send(connection, data, left < sendPieceSize ? left : sendPieceSize, 0);
+            if (sent == SOCKET_ERROR)
+                return;
+            data += sent;
+            left -= sent;
+        }
+        shutdown(connection, SD_SEND);
+        // Until the fetcher closes: it then has the whole response.
+        while (recv(connection, request, sizeof request, 0) > 0) {
+        }
+    }
+
+    const std::string* response = nullptr;
+    SOCKET listener = INVALID_SOCKET;
+    HANDLE thread = nullptr;
+    std::atomic<bool> stopping{false};
+};
+
+std::string responseWithBody(size_t bodySize) {
+    std::string text = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+                       std::to_string(bodySize) + "\r\n\r\n";
+    const size_t headerSize = text.size();
+    text.resize(headerSize + bodySize);
+    for (size_t i = 0; i < bodySize; ++i)
+        text[headerSize + i] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+} // namespace
+
+bool benchFetching() {
+    std::printf("\nFetching: HttpFetcher, one fetcher for every fetch as in an update run, loopback server on port 80\n");
+    struct Case {
+        const char* label;
+        const char* address;
+        size_t size;
+    } cases[] = {{"100 KB", "127.0.0.180", 100 * 1024},
+                 {"2 MB", "127.0.0.181", 2 * 1024 * 1024},
+                 {"16 MB", "127.0.0.182", 16 * 1024 * 1024}};
+    HttpFetcher fetcher;
+    bool ok = true;
+    for (const Case& c : cases) {
+        const std::string reply = responseWithBody(c.size);
+        BulkServer server;
+        if (!server.start(c.address, &reply)) {
+            std::printf("fetch %s: cannot listen on %s:80\n", c.label, c.address);
+            ok = false;
+            continue;
+        }
+        char url[64];
+        std::snprintf(url, sizeof url, "http://%s/feed.xml", c.address);
+        bool complete = true;
+        auto fetchOnce = [&] {
+            int32_t length = 0;
+            const int32_t result = fetcher.fetch(url, feedRequestHeaders);
+            fetcher.responseBody(&length);
+            complete = complete && result == FETCH_OK && static_cast<size_t>(length) == c.size;
+        };
+        const size_t beforeFirst = pagefileUsage();
+        fetchOnce();
+        const size_t afterFirst = pagefileUsage();
+        const Timing timing = timeRuns(fetchOnce);
+        const size_t afterAll = pagefileUsage();
+        server.stop();
+        if (!complete) {
+            std::printf("fetch %s: a fetch failed or its body was incomplete\n", c.label);
+            ok = false;
+            continue;
+        }
+        const double receives = static_cast<double>(c.size) / receiveBlockSize;
+        std::printf("fetch %s: %.2f ms, %.1f MB/s, %.0f us per receive of at most 4 KB | pagefile %+.2f MB at the "
+                    "first fetch, %+.2f MB over %d more | best %.2f ms of %d\n",
+                    c.label, timing.medianMs, throughput(static_cast<double>(c.size), timing.medianMs),
+                    timing.medianMs * 1000.0 / receives,
+                    megabytes(static_cast<double>(afterFirst) - static_cast<double>(beforeFirst)),
+                    megabytes(static_cast<double>(afterAll) - static_cast<double>(afterFirst)), timing.runs,
+                    timing.bestMs, timing.runs);
+    }
+    return ok;
+}

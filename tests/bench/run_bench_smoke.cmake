@@ -1,0 +1,22 @@
+# run_bench_smoke.cmake — one short run of skimlet-bench: it must exit 0 and print every figure
+# line. Nothing about the figures themselves is checked. Called with -DEMULATOR= -DBENCH=.
+execute_process(COMMAND "${EMULATOR}" "${BENCH}" --runs 2
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 240)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "skimlet-bench answered ${result}\n${output}\n${errors}")
+endif()
+
+set(figure_lines
+    "read 10 KB: [0-9.]+ ms/doc" "read 200 KB: " "read 2 MB: "
+    "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
+    "new-item check 200 KB, 117 items: [0-9.]+ ms" "new-item check 2 MB, 1200 items: "
+    "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 16 MB: "
+    "rebuild 10x100: [0-9.]+ ms, 1010 lines" "rebuild 50x500: [0-9.]+ ms, 25050 lines"
+    "compose 10x100, top: [0-9.]+ ms" "compose 50x500, top: " "compose 50x500, line 12000: "
+    "paint from the cached surface: ")
+foreach(line IN LISTS figure_lines)
+    if(NOT output MATCHES "\n${line}")
+        message(FATAL_ERROR "no figure line matching \"${line}\"\n--- output:\n${output}\n${errors}")
+    endif()
+endforeach()
+message(STATUS "${output}")
