@@ -6,6 +6,7 @@
 #include "engine/http_fetcher.h"
 #include "engine/update_worker.h"
 
+#include "engine/bounded_format.h"
 #include "engine/display_list.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_lock.h"
@@ -17,7 +18,7 @@
 #include "view/feed_settings_record.h"
 
 #include <atomic>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,13 +215,13 @@ void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 void formatNewItemCommand(char (&command)[newItemCommandSize], HWND window, const char* caption, const char* title) {
     char head[64];
-    std::snprintf(head, sizeof head, "@Chimebox.addevent %lu \"",
-                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
-    std::string text = head + sanitised(caption) + ": " + sanitised(title);
+    std::string text = formatBounded(head, "@Chimebox.addevent %lu \"",
+                                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    text += sanitised(caption) + ": " + sanitised(title);
     if (text.size() > newItemCommandSize - 2)
         text.resize(newItemCommandSize - 2);
     text += '"';
-    std::snprintf(command, newItemCommandSize, "%s", text.c_str());
+    std::memcpy(command, text.c_str(), text.size() + 1);
 }
 
 void contentShutdown() {

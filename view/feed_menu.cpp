@@ -1,4 +1,5 @@
 // feed_menu.cpp — the feed entries of the main menu and the feed commands they send.
+#include "engine/bounded_format.h"
 #include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
@@ -9,7 +10,6 @@
 #include "frame/identity.h"
 #include "view/feed_settings_record.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,14 +17,13 @@ namespace {
 
 // "%s%s %d": the prefix, the command word and the feed's position counted from 0.
 const char* feedCommand(char (&command)[100], const char* word, int32_t n) {
-    std::snprintf(command, sizeof command, "%s%s %d", commandPrefix(), word, static_cast<int>(n));
-    return command;
+    return formatBounded(command, "%s%s %d", commandPrefix(), word, static_cast<int>(n));
 }
 
 void addFeedMenu(HostMenu* feedsMenu, const Feed& feed, int32_t n) {
     char menuId[1000];
-    std::snprintf(menuId, sizeof menuId, "%s_IDFeed%d", "Skimlet", static_cast<int>(n));
-    HostMenu* menu = host().MakeNamedMenu(feed.caption(), menuId, true);
+    HostMenu* menu =
+        host().MakeNamedMenu(feed.caption(), formatBounded(menuId, "%s_IDFeed%d", "Skimlet", static_cast<int>(n)), true);
     char command[100];
     host().MakeMenuItem(menu, "enabled", feedCommand(command, "feeds.toggle", n), feed.enabled);
     host().MakeMenuItemString(menu, "caption", feedCommand(command, "feeds.caption", n), feed.caption());
@@ -109,10 +108,9 @@ bool contentMenu(HostMenu* menu) {
     host().MakeSubmenu(menu, feedsMenu, "Feeds");
     host().MakeMenuNOP(menu, nullptr);
     char command[100];
-    std::snprintf(command, sizeof command, "%stimerupdate", commandPrefix());
-    host().MakeMenuItem(menu, "Timer Update", command, feedSettings().timerUpdate);
-    std::snprintf(command, sizeof command, "%supdate", commandPrefix());
-    host().MakeMenuItem(menu, "Force Update!", command, false);
+    host().MakeMenuItem(menu, "Timer Update", formatBounded(command, "%stimerupdate", commandPrefix()),
+                        feedSettings().timerUpdate);
+    host().MakeMenuItem(menu, "Force Update!", formatBounded(command, "%supdate", commandPrefix()), false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
 // switches, the layout values and styles, and the metrics derived from them.
+#include "engine/bounded_format.h"
 #include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
@@ -11,7 +12,6 @@
 #include "frame/settings_access.h"
 #include "view/feed_settings_record.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,8 +21,7 @@ FeedSettings settings; // zero until the first read
 
 // Feed keys carry the feed's position counted from 1.
 const char* feedKey(char (&key)[64], const char* format, int32_t n) {
-    std::snprintf(key, sizeof key, format, static_cast<int>(n));
-    return key;
+    return formatBounded(key, format, static_cast<int>(n));
 }
 
 StyleElement* readStyle(const char* key) {
