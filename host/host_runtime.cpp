@@ -3,6 +3,7 @@
 #include "host/host_runtime.h"
 
 #include "frame/host_interface.h"
+#include "host/drawn_text.h"
 #include "host/host_menu.h"
 #include "host/host_services.h"
 #include "host/host_style.h"
@@ -144,6 +145,7 @@ void stopRuntime() {
     stickyWindows.clear();
     executed.clear();
     forgetLayeredUpdates();
+    forgetDrawnTexts();
 }
 
 bool runtimeStarted() { return host != nullptr; }
@@ -156,8 +158,10 @@ bool loadPlugin(Plugin& plugin, const std::string& path) {
     plugin.path = path;
     plugin.started = false;
     plugin.module = LoadLibraryA(path.c_str());
-    if (plugin.module)
+    if (plugin.module) {
         recordLayeredUpdates(plugin.module);
+        recordDrawnTexts(plugin.module);
+    }
     return plugin.module != nullptr;
 }
 

@@ -3,6 +3,7 @@
 // records are guarded by a lock.
 #include "host/layered_capture.h"
 
+#include "host/import_detour.h"
 #include "host/window_picture.h"
 
 #include <cstring>
@@ -66,33 +67,8 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
 } // namespace
 
 bool recordLayeredUpdates(HMODULE module) {
-    auto base = reinterpret_cast<uint8_t*>(module);
-    auto dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    if (!module || dos->e_magic != IMAGE_DOS_SIGNATURE)
-        return false;
-    auto nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0)
-        return false;
-    void* target = reinterpret_cast<void*>(realUpdate());
-    bool routed = false;
-    for (auto descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        if (_stricmp(reinterpret_cast<const char*>(base + descriptor->Name), "user32.dll") != 0)
-            continue;
-        for (auto thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk); thunk->u1.Function;
-             ++thunk) {
-            if (reinterpret_cast<void*>(thunk->u1.Function) != target)
-                continue;
-            DWORD protection;
-            if (!VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection))
-                return false;
-            thunk->u1.Function = reinterpret_cast<decltype(thunk->u1.Function)>(&recordingUpdate);
-            VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
-            routed = true;
-        }
-    }
-    return routed;
+    return routeImport(module, "user32.dll", reinterpret_cast<void*>(realUpdate()),
+                       reinterpret_cast<void*>(&recordingUpdate));
 }
 
 bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {
