@@ -83,6 +83,24 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Only a window of this process: other hosts and test programs on the same display have theirs.
+BOOL CALLBACK findOwnPluginWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[32] = "";
+    if (process != GetCurrentProcessId() || !GetClassNameA(window, className, sizeof className) ||
+        lstrcmpA(className, PLUGIN_CLASS) != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+HWND ownPluginClassWindow() {
+    HWND found = nullptr;
+    EnumWindows(findOwnPluginWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void dispatchWaiting() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -213,7 +231,7 @@ HWND pluginWindow() {
         if (entry.window != notifications)
             return entry.window;
     }
-    return FindWindowA(PLUGIN_CLASS, nullptr);
+    return ownPluginClassWindow();
 }
 
 std::vector<HWND> windowsRegisteredFor(UINT message) { return windowsFor(message); }
