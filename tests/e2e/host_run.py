@@ -64,7 +64,7 @@ def settings_text(values, feeds=()):
 
 
 def base_settings(**values):
-    """Geometry, margins and the test style, overridden by values (keys with dots: use a dict)."""
+    """Geometry, margins and the test style, overridden by values (dotted keys: **{"margin.top": 3})."""
     settings = {"x": 40, "y": 40, "width": 420, "height": 400, "margin.left": MARGIN, "margin.top": MARGIN,
                 "margin.right": MARGIN, "margin.bottom": MARGIN}
     settings.update(STYLE_SETTINGS)

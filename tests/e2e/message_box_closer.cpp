@@ -41,8 +41,8 @@ BOOL CALLBACK findBox(HWND window, LPARAM param) {
     char className[32] = "", caption[256] = "";
     GetClassNameA(window, className, sizeof className);
     GetWindowTextA(window, caption, sizeof caption);
-    if (std::strcmp(className, "#32770") != 0 || !IsWindowVisible(window) || std::strcmp(caption, search->caption) != 0 ||
-        !ownedByHostedPlugin(window))
+    if (std::strcmp(className, "#32770") != 0 || !IsWindowVisible(window) ||
+        std::strcmp(caption, search->caption) != 0 || !ownedByHostedPlugin(window))
         return TRUE;
     search->box = window;
     return FALSE;

@@ -104,9 +104,6 @@ class ListGeometry:
     def row_top(self, row):
         return self.margin + PAD_TOP + row * self.line_height
 
-    def row_of(self, y):
-        return (y - self.margin - PAD_TOP) // self.line_height
-
     def row_centre(self, row):
         """A point on the row's title, as a click would hit it."""
         return self.margin + self.list_width // 2, self.row_top(row) + self.line_height // 2
@@ -131,9 +128,9 @@ def _band(picture, geometry, row):
     """The pixels where a row's title is drawn: its first font height inside the padding, less
     its top pixel row, where the separator of the line above runs."""
     top = geometry.row_top(row)
+    bottom = min(top + geometry.font_height, geometry.height - geometry.margin)
     left = geometry.margin + PAD_LEFT + 1
-    return [picture.colour(x, y) for y in range(top + 1, min(top + geometry.font_height, geometry.height - geometry.margin))
-            for x in range(left, left + geometry.text_width - 1)]
+    return [picture.colour(x, y) for y in range(top + 1, bottom) for x in range(left, left + geometry.text_width - 1)]
 
 
 def text_rows(picture, geometry, minimum=12):

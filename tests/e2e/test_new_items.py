@@ -68,8 +68,8 @@ class NewItems(unittest.TestCase):
             "echo === third", "texts", "log", "window",
             "stop",
         ])
-        for version, picture, marker in ((1, "v1.png", "v2-served"), (2, "v2.png", "v3-served")):
-            host.wait_for_file(self.sandbox.path(picture))
+        for version, shot, marker in ((1, "v1.png", "v2-served"), (2, "v2.png", "v3-served")):
+            host.wait_for_file(self.sandbox.path(shot))
             self.server.serve(self.versions[version])
             self.sandbox.write(marker, "")
         out = host.wait()

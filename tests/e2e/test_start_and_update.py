@@ -95,9 +95,9 @@ class StartAndUpdate(unittest.TestCase):
         self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 4, 5, 6, 7, 8])
         self.assertEqual(picture.text_rows(shot, geometry), list(range(line_count)))
         # Plain HTTP/1.0 requests in list order; the disabled feed is passed by.
+        paths = ["/news-rss.xml", "/missing.xml", "/empty.xml", "/broken.xml", "/science-rdf.xml"]
         self.assertEqual(server.requests()[self.earlier_requests:],
-                         [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win")
-                          for path in ["/news-rss.xml", "/missing.xml", "/empty.xml", "/broken.xml", "/science-rdf.xml"]])
+                         [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@ the extended style and docking the host reports, the transparency handed to
 UpdateLayeredWindow and the picture that results."""
 import unittest
 
+import config
 import picture
-from host_run import (FONT_HEIGHT, MARGIN, PEN_COLOUR, WINDOW_COLOUR, FeedEntry, HostProcess, Sandbox,
+from host_run import (FONT_HEIGHT, LIST_COLOUR, MARGIN, PEN_COLOUR, WINDOW_COLOUR, FeedEntry, HostProcess, Sandbox,
                       base_settings, settings_text, state_of)
 
 OPAQUE = "0x00000080"  # WS_EX_TOOLWINDOW
@@ -34,9 +35,11 @@ class WindowModes(unittest.TestCase):
         for name, mode, values, exstyle, docked, layered, alphas in CASES:
             with self.subTest(case=name):
                 sandbox = Sandbox("".join(c if c.isalnum() else "-" for c in name))
-                settings = base_settings(**{k: v for k, v in values.items()})
-                sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("News", "http://127.0.0.179/a.xml"),
-                                                                     FeedEntry("Science", "http://127.0.0.179/b.xml")]))
+                settings = base_settings(**values)
+                # Never fetched: the two headers alone are drawn.
+                sandbox.write("Skimlet.rc", settings_text(settings, [
+                    FeedEntry("News", f"http://{config.DEAD_ADDRESS}/news.xml"),
+                    FeedEntry("Science", f"http://{config.DEAD_ADDRESS}/science.xml")]))
                 out = HostProcess(sandbox, ["echo === running", "state", "slit", "texts",
                                             f"capture {sandbox.win('window.png')}", "stop",
                                             "echo === stopped", "slit"], mode=mode).wait()
@@ -57,16 +60,18 @@ class WindowModes(unittest.TestCase):
 
                 shot = picture.read_png(sandbox.path("window.png"))
                 self.assertEqual(shot.alphas(), alphas)
-                corner = shot.pixel(2, 2)
-                if layered and layered["flags"] == "0x1":
-                    key = tuple(int(layered["key"][i:i + 2], 16) for i in (1, 3, 5))
-                    self.assertEqual(corner, key + (0,), "the key colour is see-through")
-                else:
-                    self.assertEqual(corner[:3], WINDOW_COLOUR)
-                # The list is drawn in every mode: a separator under each of the two headers,
-                # opaque even where the background is keyed out.
                 geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT,
                                                 FONT_HEIGHT)
+                # The window's margin and the list's background below its lines.
+                corner = shot.pixel(2, 2)
+                below_lines = shot.pixel(MARGIN + 3, settings["height"] - MARGIN - 3)
+                if layered and layered["flags"] == "0x1":
+                    key = tuple(int(layered["key"][i:i + 2], 16) for i in (1, 3, 5))
+                    self.assertEqual((corner, below_lines), (key + (0,), key + (0,)), "the key colour is see-through")
+                else:
+                    self.assertEqual((corner[:3], below_lines[:3]), (WINDOW_COLOUR, LIST_COLOUR))
+                # The list is drawn in every mode: a separator under each of the two headers,
+                # opaque even where the background is keyed out.
                 self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 1])
                 line_y = geometry.row_top(1)
                 self.assertEqual(shot.pixel(geometry.margin + 20, line_y), PEN_COLOUR + (max(alphas),))
