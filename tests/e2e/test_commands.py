@@ -84,7 +84,13 @@ class Commands(unittest.TestCase):
             closer = subprocess.Popen([config.EMULATOR, config.CLOSER, "About", str(HOST_TIMEOUT * 1000)],
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
             out = HostProcess(sandbox, script(channel), editor=wine_path(config.RECORDER)).wait()
-            about, _ = closer.communicate(timeout=HOST_TIMEOUT)
+            # The script went past the About step only once the box was closed: a closer still
+            # waiting when the host has ended never saw one.
+            try:
+                about, _ = closer.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                closer.kill()
+                about, _ = closer.communicate()
             cls.runs[channel] = (sandbox, out, closer.returncode, about.decode("cp1252").replace("\r\n", "\n"))
 
     def each_channel(self):
