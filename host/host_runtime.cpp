@@ -3,6 +3,7 @@
 #include "host/host_runtime.h"
 
 #include "frame/host_interface.h"
+#include "host/drawn_text.h"
 #include "host/host_menu.h"
 #include "host/host_services.h"
 #include "host/host_style.h"
@@ -11,8 +12,6 @@
 #include "host/notification_standin.h"
 #include "host/plugin_input.h"
 #include "host/slit_window.h"
-
-#include <cstring>
 
 #include <algorithm>
 #include <deque>
@@ -85,6 +84,24 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Only a window of this process: other hosts and test programs on the same display have theirs.
+BOOL CALLBACK findOwnPluginWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[32] = "";
+    if (process != GetCurrentProcessId() || !GetClassNameA(window, className, sizeof className) ||
+        lstrcmpA(className, PLUGIN_CLASS) != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+HWND ownPluginClassWindow() {
+    HWND found = nullptr;
+    EnumWindows(findOwnPluginWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 void dispatchWaiting() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -147,6 +164,7 @@ void stopRuntime() {
     stickyWindows.clear();
     executed.clear();
     forgetLayeredUpdates();
+    forgetDrawnTexts();
 }
 
 bool runtimeStarted() { return host != nullptr; }
@@ -162,6 +180,7 @@ bool loadPlugin(Plugin& plugin, const std::string& path) {
     if (plugin.module) {
         recordLayeredUpdates(plugin.module);
         routeKeyStateQueries(plugin.module);
+        recordDrawnTexts(plugin.module);
     }
     return plugin.module != nullptr;
 }
@@ -209,24 +228,12 @@ void reloadStyle() {
     sendToRegistered(HOST_MSG_RECONFIGURE, 0, 0);
 }
 
-// Only this thread's windows: a plugin window of another program is not ours to drive.
-static BOOL CALLBACK findPluginClassWindow(HWND window, LPARAM found) {
-    char className[64] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (std::strcmp(className, PLUGIN_CLASS) != 0)
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
 HWND pluginWindow() {
     for (const RegisteredWindow& entry : registrations()) {
         if (entry.window != notifications)
             return entry.window;
     }
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findPluginClassWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return ownPluginClassWindow();
 }
 
 std::vector<HWND> windowsRegisteredFor(UINT message) { return windowsFor(message); }

@@ -55,7 +55,7 @@ void broadcast(const char* text);
 void reloadStyle();
 
 // The plugin window the script drives: the first registered window that is not the host's own,
-// else a window of class "SkimletClass"; null when there is none.
+// else a window of class "SkimletClass" of this process; null when there is none.
 HWND pluginWindow();
 std::vector<HWND> windowsRegisteredFor(UINT message);
 

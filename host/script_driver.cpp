@@ -3,6 +3,7 @@
 #include "host/script_driver.h"
 
 #include "frame/host_interface.h"
+#include "host/drawn_text.h"
 #include "host/layered_capture.h"
 #include "host/plugin_input.h"
 #include "host/png_writer.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -47,6 +49,25 @@ bool toInt(const std::string& text, int& value) {
         return false;
     value = static_cast<int>(parsed);
     return true;
+}
+
+// "MS REST": a time-out in milliseconds, one blank, then the rest of the line as it stands.
+bool timeoutAndText(const Step& step, int& milliseconds, std::string& text) {
+    size_t blank = step.rest.find(' ');
+    if (blank == std::string::npos || !toInt(step.rest.substr(0, blank), milliseconds) || milliseconds < 0)
+        return false;
+    text = step.rest.substr(blank + 1);
+    while (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return !text.empty();
+}
+
+bool latestPictureShows(const std::string& text) {
+    for (const DrawnText& drawn : drawnTexts()) {
+        if (drawn.text == text)
+            return true;
+    }
+    return false;
 }
 
 // Reads "X Y" from words[first], then any of "ctrl" and "alt" after them.
@@ -121,8 +142,20 @@ public:
             return waitLog(step, error);
         if (name == "wait-still")
             return waitStill(step, error);
+        if (name == "wait-text")
+            return waitText(step, error);
+        if (name == "wait-file")
+            return waitFile(step, error);
         if (name == "capture")
             return capture(step, error);
+        if (name == "texts")
+            return printTexts(error);
+        if (name == "window")
+            return printWindow(error);
+        if (name == "echo") {
+            std::printf("%s\n", step.rest.c_str());
+            return true;
+        }
         if (name == "state")
             return printState(error);
         if (name == "slit")
@@ -342,6 +375,56 @@ private:
                 return false;
             }
         }
+    }
+
+    // Pumping paints what is pending, so each check sees the picture the plugin would show now.
+    bool waitText(const Step& step, std::string& error) {
+        int timeout;
+        std::string text;
+        if (!timeoutAndText(step, timeout, text)) {
+            error = "expects a time-out in milliseconds and the text";
+            return false;
+        }
+        if (!pumpMessagesUntil([&text] { return latestPictureShows(text); }, static_cast<DWORD>(timeout))) {
+            error = "the picture shows no text \"" + text + "\"";
+            return false;
+        }
+        return true;
+    }
+
+    bool waitFile(const Step& step, std::string& error) {
+        int timeout;
+        std::string path;
+        if (!timeoutAndText(step, timeout, path)) {
+            error = "expects a time-out in milliseconds and the file's path";
+            return false;
+        }
+        auto exists = [&path] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+        if (!pumpMessagesUntil(exists, static_cast<DWORD>(timeout))) {
+            error = "no file " + path;
+            return false;
+        }
+        return true;
+    }
+
+    bool printTexts(std::string& error) {
+        if (!target(error))
+            return false;
+        pumpMessages();
+        for (const DrawnText& drawn : drawnTexts()) {
+            std::printf("text format=0x%x left=%ld top=%ld \"%s\"\n", drawn.format, drawn.rect.left, drawn.rect.top,
+                        drawn.text.c_str());
+        }
+        return true;
+    }
+
+    // The handle as the plugin writes it into its commands: an unsigned decimal number.
+    bool printWindow(std::string& error) {
+        HWND window = target(error);
+        if (!window)
+            return false;
+        std::printf("window %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+        return true;
     }
 
     bool capture(const Step& step, std::string& error) {

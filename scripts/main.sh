@@ -1,20 +1,102 @@
 #!/usr/bin/env bash
 # The main job: builds everything, serves the bundled sample feeds from the project's nginx on
-# 127.0.0.1:80 and shows, with the feed check tool, what the plugin would store for each.
+# 127.0.0.1:80 and runs Skimlet.dll in the development host with the bundled settings
+# (samples/demo/), as a user sees it. Halfway through, the server switches to a second version
+# of the news feed, so that the next update announces its new items to the notification
+# stand-in. With a display of your own (DISPLAY set) the window stays up until you close the
+# host's window; without one it runs under Xvfb, saves screenshots and exits.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SKIMLET_BUILD_DIR:-$repo/build}
 
 bash "$repo/scripts/build.sh" >/dev/null
 
+if [ -n "${DISPLAY:-}" ]; then
+    export SKIMLET_OWN_DISPLAY=0
+fi
 source "$repo/scripts/session.sh"
 trap session_stop EXIT
-session_start_wine
-session_start_nginx
 
-for feed in news-rss.xml science-rdf.xml broken.xml; do
-    url="http://$SKIMLET_NGINX_ADDRESS/$feed"
-    echo "== $url"
-    "$repo/scripts/wine-run.sh" "$build/tools/skimlet-feedcheck.exe" "$url" || true
-    echo
+# Two served versions: the samples as they are, and the same with the news feed's next edition.
+run="$build/main-job"
+rm -rf "$run"
+mkdir -p "$run/plugin" "$run/v1" "$run/v2"
+cp "$repo"/samples/*.xml "$run/v1/"
+cp "$repo"/samples/*.xml "$run/v2/"
+cp "$repo/samples/v2/news-rss.xml" "$run/v2/"
+ln -s v1 "$run/served"
+cp "$build/plugin/Skimlet.dll" "$run/plugin/"
+sed "s|http://127\.0\.0\.1/|http://$SKIMLET_NGINX_ADDRESS/|" "$repo/samples/demo/Skimlet.rc" >"$run/plugin/Skimlet.rc"
+
+win_path() { local path=${1//\//\\}; echo "Z:$path"; }
+# Every request sees one version or the other: the link is replaced in one rename.
+serve_second_version() {
+    ln -s v2 "$run/served.new"
+    mv -T "$run/served.new" "$run/served"
+}
+host_options=(--style "$(win_path "$repo/samples/demo/style.rc")" --log "$(win_path "$run/notifications.log")")
+plugin=$(win_path "$run/plugin/Skimlet.dll")
+
+session_start_display
+session_start_wine
+rm -f "$session_build/nginx/access.log"
+session_start_nginx "$run/served"
+
+if [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
+    "$repo/scripts/wine-run.sh" "$build/host/skimlet-host.exe" "${host_options[@]}" "$plugin" &
+    host_pid=$!
+    echo "Skimlet runs on $DISPLAY; close the window \"Skimlet development host\" to end."
+    # The first update has fetched every enabled feed once the last one was requested.
+    until grep -q 'GET /broken.xml' "$session_build/nginx/access.log" 2>/dev/null; do
+        kill -0 "$host_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    serve_second_version
+    echo "The news feed has a new edition now; the timer's next update (within a minute) announces it:"
+    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | stdbuf -oL iconv -f CP1252 -t UTF-8
+    wait "$host_pid"
+    exit 0
+fi
+
+# Without a display: the script waits for the first update's end, captures the window, waits
+# until this command has switched the served version, updates again and captures once more.
+screenshot="$run/skimlet.png"
+cat >"$run/main-job.txt" <<SCRIPT
+# The start's update ends with the last enabled feed, Broken, whose header then says why.
+wait-text 60000 Broken - ERROR: Error parsing XML file
+# Down twice: the first key selects the first line, the second the news feed's first item.
+key down
+key down
+wait-still 500 30000
+capture $(win_path "$screenshot")
+wait-file 60000 $(win_path "$run/v2-served")
+broadcast @Skimlet.update
+wait-log 2 60000
+wait-still 500 30000
+capture $(win_path "$run/skimlet-v2.png")
+stop
+SCRIPT
+"$repo/scripts/wine-run.sh" "$build/host/skimlet-host.exe" "${host_options[@]}" \
+    --script "$(win_path "$run/main-job.txt")" "$plugin" >"$run/host.out" 2>&1 &
+host_pid=$!
+for tries in $(seq 1 1200); do
+    [ -e "$screenshot" ] && break
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
 done
+if [ -e "$screenshot" ]; then
+    serve_second_version
+    touch "$run/v2-served"
+fi
+status=0
+wait "$host_pid" || status=$?
+iconv -f CP1252 -t UTF-8 "$run/host.out"
+if [ "$status" -ne 0 ] || [ ! -e "$screenshot" ]; then
+    echo "main job: the development host failed (exit code $status)" >&2
+    exit 1
+fi
+echo
+echo "Screenshot after the first update: $screenshot"
+echo "Screenshot after the news feed's second edition: $run/skimlet-v2.png"
+echo "New items announced to the notification stand-in ($run/notifications.log):"
+iconv -f CP1252 -t UTF-8 "$run/notifications.log" | sed 's/^/  /'

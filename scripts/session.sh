@@ -22,23 +22,23 @@ session_start_display() {
     if [ -n "${DISPLAY:-}" ] && [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
         return 0
     fi
-    local n
-    for n in $(seq 91 199); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-            session_xvfb_pid=$!
-            export DISPLAY=":$n"
-            local tries
-            for tries in $(seq 1 100); do
-                [ -e "/tmp/.X11-unix/X$n" ] && return 0
-                kill -0 "$session_xvfb_pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            echo "session: Xvfb did not start on :$n" >&2
-            return 1
+    # Xvfb takes the first free display itself and writes its number once it accepts clients,
+    # so two runs that start at the same moment never end up on one display.
+    local number_file tries
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" </dev/null >/dev/null 2>&1 &
+    session_xvfb_pid=$!
+    for tries in $(seq 1 100); do
+        if [ -s "$number_file" ]; then
+            export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+            rm -f "$number_file"
+            return 0
         fi
+        kill -0 "$session_xvfb_pid" 2>/dev/null || break
+        sleep 0.1
     done
-    echo "session: no free display number" >&2
+    rm -f "$number_file"
+    echo "session: Xvfb did not start" >&2
     return 1
 }
 

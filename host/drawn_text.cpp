@@ -1,0 +1,64 @@
+// drawn_text.cpp — import-table detours around DrawTextA and CreateDIBSection. The real call
+// runs as it would have; the records are guarded by a lock, as a plugin may draw on any thread.
+#include "host/drawn_text.h"
+
+#include "host/import_detour.h"
+
+namespace devhost {
+namespace {
+
+using DrawTextFn = int(WINAPI*)(HDC, LPCSTR, int, LPRECT, UINT);
+using CreateDibSectionFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+
+SRWLOCK textsLock = SRWLOCK_INIT;
+std::vector<DrawnText> texts; // of the picture being composed or composed last
+
+template <class Fn> Fn systemFunction(const char* dll, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(dll), name)));
+}
+
+int WINAPI recordingDrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    if (text) {
+        DrawnText drawn;
+        drawn.text = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+        drawn.rect = rect ? *rect : RECT{};
+        drawn.format = format;
+        AcquireSRWLockExclusive(&textsLock);
+        texts.push_back(drawn);
+        ReleaseSRWLockExclusive(&textsLock);
+    }
+    return systemFunction<DrawTextFn>("user32.dll", "DrawTextA")(dc, text, length, rect, format);
+}
+
+HBITMAP WINAPI recordingCreateDibSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                         DWORD offset) {
+    AcquireSRWLockExclusive(&textsLock);
+    texts.clear();
+    ReleaseSRWLockExclusive(&textsLock);
+    return systemFunction<CreateDibSectionFn>("gdi32.dll", "CreateDIBSection")(dc, info, usage, bits, section,
+                                                                               offset);
+}
+
+} // namespace
+
+bool recordDrawnTexts(HMODULE module) {
+    bool drawing = detourImport(module, "user32.dll", "DrawTextA", reinterpret_cast<void*>(&recordingDrawText));
+    bool surfaces =
+        detourImport(module, "gdi32.dll", "CreateDIBSection", reinterpret_cast<void*>(&recordingCreateDibSection));
+    return drawing || surfaces;
+}
+
+std::vector<DrawnText> drawnTexts() {
+    AcquireSRWLockShared(&textsLock);
+    std::vector<DrawnText> copy = texts;
+    ReleaseSRWLockShared(&textsLock);
+    return copy;
+}
+
+void forgetDrawnTexts() {
+    AcquireSRWLockExclusive(&textsLock);
+    texts.clear();
+    ReleaseSRWLockExclusive(&textsLock);
+}
+
+} // namespace devhost

@@ -1,0 +1,17 @@
+"""Where the end-to-end tests find the programs and samples, and where they work; CTest sets it."""
+import os
+
+EMULATOR = os.environ["SKIMLET_E2E_EMULATOR"]  # runs a Windows program under Wine in the test prefix
+HOST = os.environ["SKIMLET_E2E_HOST"]  # skimlet-host.exe
+PLUGIN = os.environ["SKIMLET_E2E_PLUGIN"]  # the real Skimlet.dll
+RECORDER = os.environ["SKIMLET_E2E_RECORDER"]  # url_recorder.exe
+CLOSER = os.environ["SKIMLET_E2E_CLOSER"]  # message_box_closer.exe
+REPO = os.environ["SKIMLET_E2E_REPO"]
+SAMPLES = os.path.join(REPO, "samples")
+FIXTURES = os.path.join(REPO, "tests", "e2e", "fixtures")
+NGINX_CONF = os.path.join(REPO, "scripts", "nginx.conf")
+# Each test module has a directory and a loopback address of its own, so modules run side by side.
+WORK = os.environ["SKIMLET_E2E_WORK"]
+ADDRESS = os.environ["SKIMLET_E2E_ADDRESS"]  # this module's nginx
+HELD_ADDRESS = "127.0.0.160"  # a server that accepts and never answers
+DEAD_ADDRESS = "127.0.0.179"  # nothing listens here: connections are refused

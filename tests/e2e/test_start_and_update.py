@@ -1,0 +1,104 @@
+"""Start and update as the user sees them: one header per enabled feed with its caption, then
+titles, items and the status texts of feeds that failed, against the project's nginx."""
+import os
+import unittest
+
+import config
+import picture
+from expected_feeds import read_channel
+from host_run import (FONT_HEIGHT, MARGIN, PEN_COLOUR, WAIT_MS, FeedEntry, Sandbox, base_settings, descriptions,
+                      menu_lines, run_host, settings_text, titles)
+from web_server import WebServer, served_directory
+
+server = None
+
+
+def setUpModule():
+    global server
+    served = served_directory(config.WORK, "served-v1", {
+        "news-rss.xml": os.path.join(config.SAMPLES, "news-rss.xml"),
+        "science-rdf.xml": os.path.join(config.SAMPLES, "science-rdf.xml"),
+        "broken.xml": os.path.join(config.SAMPLES, "broken.xml"),
+        "nginx-probe.xml": os.path.join(config.SAMPLES, "nginx-probe.xml"),
+        "empty.xml": b"",
+    })
+    server = WebServer(os.path.join(config.WORK, "nginx"))
+    server.start(served)
+
+
+def tearDownModule():
+    server.stop()
+
+
+def feeds():
+    return [
+        FeedEntry("News", server.url("news-rss.xml"), max_items=3),
+        FeedEntry("Missing", server.url("missing.xml")),  # nginx's 404 page is read as a document
+        FeedEntry("Empty", server.url("empty.xml")),
+        FeedEntry("Off", server.url("nginx-probe.xml"), enabled=False),
+        FeedEntry("Broken", server.url("broken.xml")),
+        FeedEntry("Down", f"http://{config.DEAD_ADDRESS}/feed.xml"),
+        FeedEntry("Science", server.url("science-rdf.xml")),
+    ]
+
+
+class StartAndUpdate(unittest.TestCase):
+    def setUp(self):
+        self.sandbox = Sandbox(self._testMethodName)
+        self.earlier_requests = len(server.requests())
+
+    def geometry(self, settings, description_lines):
+        return picture.ListGeometry(settings["width"], settings["height"], MARGIN,
+                                    (description_lines + 1) * FONT_HEIGHT, FONT_HEIGHT)
+
+    def test_start_shows_one_header_per_enabled_feed_with_its_caption(self):
+        settings = base_settings()
+        self.sandbox.write("Skimlet.rc", settings_text(settings, feeds()))
+        out = run_host(self.sandbox, ["texts", f"capture {self.sandbox.win('start.png')}", "menu", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
+
+        enabled = [feed.caption for feed in feeds() if feed.enabled]
+        self.assertEqual(titles(out.lines), enabled)
+        self.assertEqual(descriptions(out.lines), [""] * len(enabled))
+        shot = picture.read_png(self.sandbox.path("start.png"))
+        geometry = self.geometry(settings, 0)
+        header_rows = list(range(len(enabled)))
+        self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), header_rows)
+        self.assertEqual(picture.text_rows(shot, geometry), header_rows)
+        # The menu names every feed, the disabled one too, with its switch.
+        menu = menu_lines(out.lines)
+        submenus = [line.strip() for line in menu if line.startswith('    submenu "')]
+        self.assertEqual(submenus, [f'submenu "{feed.caption}" [Skimlet_IDFeed{n}]' for n, feed in enumerate(feeds())])
+        self.assertIn('      item [ ] "enabled" -> "@Skimlet.feeds.toggle 3"', menu)
+        # Without reconfigureUpdate nothing is downloaded at start.
+        self.assertEqual(server.requested_paths(self.earlier_requests), [])
+
+    def test_update_fills_titles_and_items_and_shows_why_feeds_failed(self):
+        settings = base_settings(descriptionLines=1, height=440)
+        self.sandbox.write("Skimlet.rc", settings_text(settings, feeds()))
+        news = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
+        science = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
+        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {science.title}", "texts",
+                                      f"capture {self.sandbox.win('updated.png')}", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
+
+        failed = ["Missing - ERROR: Error parsing XML file", "Empty - ERROR: Document contains no data",
+                  "Broken - ERROR: Error parsing XML file", "Down - ERROR: Unable to download data from server"]
+        self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:3]] + failed +
+                         [science.title] + [e.title for e in science.entries])
+        self.assertEqual(descriptions(out.lines), [news.description] + [e.description for e in news.entries[:3]] +
+                         [""] * len(failed) + [science.description] + [e.description for e in science.entries])
+        # One separator under each header line; every line's title row carries text.
+        shot = picture.read_png(self.sandbox.path("updated.png"))
+        geometry = self.geometry(settings, 1)
+        line_count = 4 + len(failed) + 1 + len(science.entries)
+        self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 4, 5, 6, 7, 8])
+        self.assertEqual(picture.text_rows(shot, geometry), list(range(line_count)))
+        # Plain HTTP/1.0 requests in list order; the disabled feed is passed by.
+        paths = ["/news-rss.xml", "/missing.xml", "/empty.xml", "/broken.xml", "/science-rdf.xml"]
+        self.assertEqual(server.requests()[self.earlier_requests:],
+                         [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths])
+
+
+if __name__ == "__main__":
+    unittest.main()
