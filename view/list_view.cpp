@@ -144,7 +144,7 @@ void paintLines(HDC dc) {
         rect.left += state.innerPadding.left;
         rect.right -= state.innerPadding.right;
         setStyleTextColor(dc, selected ? settings.selectStyle : settings.listStyle);
-        DrawTextA(dc, line.title, static_cast<int>(std::strlen(line.title)), &rect, DT_SINGLELINE);
+        DrawTextA(dc, line.title, static_cast<int>(std::strlen(line.title)), &rect, DT_SINGLELINE | DT_NOPREFIX);
         if (line.isHeader) {
             const int32_t y = rowTop + settings.lineHeight;
             MoveToEx(dc, state.innerPadding.left, y, nullptr);
@@ -153,7 +153,7 @@ void paintLines(HDC dc) {
         rect.top += settings.fontHeight;
         rect.left += 20;
         setStyleTextColor(dc, selected ? settings.selectStyle : settings.descriptionStyle);
-        DrawTextA(dc, line.description, -1, &rect, DT_WORDBREAK);
+        DrawTextA(dc, line.description, -1, &rect, DT_WORDBREAK | DT_NOPREFIX);
     }
 }
 

@@ -30,6 +30,7 @@ HOST_TIMEOUT = 180
 
 DT_WORDBREAK = 0x10
 DT_SINGLELINE = 0x20
+DT_NOPREFIX = 0x800  # feed texts: an ampersand is drawn, not taken as a mnemonic
 
 
 def wine_path(path):
@@ -148,11 +149,11 @@ def texts(lines):
 
 def titles(lines):
     """The first row of every drawn display line, top to bottom (the title bar is drawn apart)."""
-    return [drawn.text for drawn in texts(lines) if drawn.format == DT_SINGLELINE]
+    return [drawn.text for drawn in texts(lines) if drawn.format & ~DT_NOPREFIX == DT_SINGLELINE]
 
 
 def descriptions(lines):
-    return [drawn.text for drawn in texts(lines) if drawn.format == DT_WORDBREAK]
+    return [drawn.text for drawn in texts(lines) if drawn.format & ~DT_NOPREFIX == DT_WORDBREAK]
 
 
 def state_of(lines):

@@ -696,6 +696,38 @@ TEST_F(ListPictureTest, SelectionSeparatorsAndBackgrounds) {
     EXPECT_EQ(countColour(picture, WINDOW_COLOUR, WHOLE), area(WHOLE) - area(LIST_AREA));
 }
 
+// Feed texts are drawn as they are. Taken as mnemonic prefixes, "&&" would show one ampersand
+// and a lone "&" one or none; drawn as themselves, "&&" covers twice what "&" does.
+TEST_F(ListPictureTest, AmpersandsInFeedTextsAreDrawnAsThemselves) {
+    ASSERT_NO_FATAL_FAILURE(start("", 2, 0));
+    {
+        FeedLock lock;
+        const Feed& feed = feedList().at(0);
+        for (int32_t i = 0; i < 2; ++i) {
+            FeedItem& item = const_cast<FeedItem&>(feed.itemAt(i));
+            item.title.set(i == 0 ? "&&" : "&");
+            item.description.set(i == 0 ? "&&" : "&");
+        }
+    }
+    rebuildDisplayList();
+    setIndices(-1, 0);
+    picture = composedPicture();
+    // Below the row's first pixel row, where the header above draws its separator.
+    auto inked = [&](int row, bool description) {
+        const int top = TEXT_TOP + row * LINE + (description ? 10 : 1);
+        const RECT band = {11, top, 189, TEXT_TOP + row * LINE + (description ? 20 : 10)};
+        return area(band) - countColour(picture, LIST_COLOUR, band);
+    };
+    for (bool description : {false, true}) {
+        SCOPED_TRACE(description ? "description" : "title");
+        const int two = inked(1, description);
+        const int one = inked(2, description);
+        ASSERT_GT(one, 0);
+        EXPECT_GE(two * 10, one * 18);
+        EXPECT_LE(two * 10, one * 22);
+    }
+}
+
 TEST_F(ListPictureTest, OnlyRowsStartingInsideTheTextAreaAreDrawn) {
     ASSERT_NO_FATAL_FAILURE(startPicture(""));
     for (int32_t selected : {5, 7, 40}) {
