@@ -5,14 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string windowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 std::string builtPluginPath() {
     return windowsPath(SKIMLET_TEST_PLUGIN_PATH);
 }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "test_probe.h"
+#include "tests/support/wine_path.h"
 
 // The built test plugin as a Windows path (Wine sees the build tree through drive Z:).
 std::string builtPluginPath();
-std::string windowsPath(const std::string& unixPath);
 
 class PluginCopy {
 public:

@@ -30,7 +30,7 @@ HostRun runHost(const PluginSandbox& sandbox, const std::string& arguments, cons
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    std::string program = PluginSandbox::windowsPath(SKIMLET_HOST_EXE);
+    std::string program = windowsPath(SKIMLET_HOST_EXE);
     std::string commandLine = "\"" + program + "\" " + arguments;
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');

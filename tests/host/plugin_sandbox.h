@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "tests/support/wine_path.h"
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,15 +53,6 @@ public:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
-    }
-
-    // Build paths are Unix paths; Wine shows the Unix root as drive Z:.
-    static std::string windowsPath(std::string path) {
-        for (char& c : path) {
-            if (c == '/')
-                c = '\\';
-        }
-        return path.size() > 1 && path[0] == '\\' ? "Z:" + path : path;
     }
 
 private:

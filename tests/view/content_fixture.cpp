@@ -3,23 +3,11 @@
 
 #include "frame/entry_points.h"
 #include "host/host_runtime.h"
+#include "tests/support/wine_path.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-namespace {
-
-// Wine shows the build tree as drive Z:.
-std::string windowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-} // namespace
 
 // Test processes run side by side: each has a directory of its own for the plugin's files.
 std::string ContentTest::pluginDirectory() {

@@ -12,6 +12,7 @@
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "host/window_picture.h"
+#include "tests/support/wine_path.h"
 #include "view/feed_settings_record.h"
 #include "view/list_view.h"
 
@@ -553,12 +554,6 @@ TEST_F(ListViewTest, EnterAndDoubleClickOpenNothingOnAnEmptyList) {
     sendKey(VK_RETURN);
     SendMessageA(pluginWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, rowPoint(0));
     EXPECT_TRUE(shellCalls.empty());
-}
-
-// The Windows path of a file in the build tree, which Wine shows as drive Z:.
-std::string windowsPath(std::string unixPath) {
-    std::replace(unixPath.begin(), unixPath.end(), '/', '\\');
-    return "Z:" + unixPath;
 }
 
 // Makes link_recorder the "open" command of http and https for as long as it lives. Wine's
