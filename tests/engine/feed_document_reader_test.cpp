@@ -2,6 +2,8 @@
 // failures that leave the feed alone, and the nesting guard in front of TinyXML on a worker thread.
 #include "engine/feed_document_reader.h"
 
+#include "repeated_text.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -32,14 +34,6 @@ std::string fixture(const char* name) {
 
 std::string sample(const char* name) {
     return readFile(std::string(SKIMLET_SAMPLES_DIR) + "/" + name);
-}
-
-std::string repeat(const std::string& text, int count) {
-    std::string out;
-    out.reserve(text.size() * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

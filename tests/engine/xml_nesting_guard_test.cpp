@@ -2,6 +2,8 @@
 // of the tree TinyXML itself builds from the same body.
 #include "engine/xml_nesting_guard.h"
 
+#include "repeated_text.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -11,14 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string repeat(const std::string& text, int count) {
-    std::string out;
-    out.reserve(text.size() * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        out += text;
-    return out;
-}
 
 std::string nested(int levels) {
     return repeat("<a>", levels) + repeat("</a>", levels);
