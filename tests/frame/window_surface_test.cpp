@@ -103,18 +103,22 @@ TEST_F(HostedPlugin, EachModeChangeEndsWithAnUpdateThatTookEffect) {
         copy.writeSettings(step.settings);
         int updates = record().layeredUpdates;
         send("@Skimlet.settings.read");
-        probe().requestRedraw();
-        settle();
         if (step.flags == 0) {
+            probe().requestRedraw();
+            settle();
             EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW);
             EXPECT_EQ(record().layeredUpdates, updates);
             continue;
         }
         EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW | WS_EX_LAYERED);
-        EXPECT_GE(record().layeredUpdates, updates + 2); // the placement's and the request's
+        EXPECT_GT(record().layeredUpdates, updates);
         EXPECT_EQ(record().lastLayered.flags, step.flags);
-        EXPECT_TRUE(record().lastLayered.succeeded);
+        EXPECT_TRUE(record().lastLayered.succeeded) << "the read's own last update";
         EXPECT_EQ(record().lastLayered.size.cx, frame().width);
+        updates = record().layeredUpdates;
+        probe().requestRedraw();
+        EXPECT_EQ(record().layeredUpdates, updates + 1);
+        EXPECT_TRUE(record().lastLayered.succeeded);
     }
 }
 
