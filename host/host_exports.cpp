@@ -73,7 +73,6 @@ const char* keepAnswer(const std::string& text) {
             outgrown.push_back(std::move(slot));
         slot.bytes = std::make_unique<char[]>(capacity);
         slot.capacity = capacity;
-        poison(slot);
     }
     std::memcpy(slot.bytes.get(), text.c_str(), text.size() + 1);
     return slot.bytes.get();

@@ -48,9 +48,8 @@ bool listUnchanged(const RegisteredWindow& entry) {
 
 void reportListFault(RegisteredWindow& entry, const char* what) {
     entry.listFaulted = true;
-    char window[24];
-    wsprintfA(window, "%lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(entry.window)));
-    reportContractFault(std::string("HOST_MSG_REGISTER: the message list of window ") + window + " " + what);
+    std::string window = std::to_string(static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(entry.window)));
+    reportContractFault("HOST_MSG_REGISTER: the message list of window " + window + " " + what);
 }
 
 } // namespace
