@@ -3,6 +3,7 @@
 #include "host/host_runtime.h"
 
 #include "frame/host_interface.h"
+#include "host/contract_record.h"
 #include "host/drawn_text.h"
 #include "host/host_menu.h"
 #include "host/host_services.h"
@@ -116,6 +117,8 @@ bool startRuntime(const RuntimeOptions& options) {
     if (host)
         return false;
     settings = options;
+    forgetContractRecord();
+    offerElementForNoStyle(options.elementForNoStyle);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = mainProc;
@@ -165,6 +168,8 @@ void stopRuntime() {
     executed.clear();
     forgetLayeredUpdates();
     forgetDrawnTexts();
+    forgetContractRecord();
+    offerElementForNoStyle(false);
 }
 
 bool runtimeStarted() { return host != nullptr; }
@@ -209,6 +214,7 @@ int stopPlugin(Plugin& plugin) {
     if (!plugin.module || !plugin.started)
         return -1;
     plugin.started = false;
+    checkRegisteredLists();
     auto end = findExport<EndPluginFn>(plugin.module, "endPlugin");
     return end ? end(plugin.module) : -1;
 }

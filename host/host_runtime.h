@@ -18,12 +18,14 @@ struct RuntimeOptions {
     std::string notificationLogPath; // emptied at start; empty path: the lines are kept in memory only
     std::string editorPath = "notepad.exe";
     bool recordMenus = false; // ShowMenu records the menu for chooseMenuPath instead of showing a popup
+    bool elementForNoStyle = false; // GetSettingPtr(-1) answers an element of its own instead of null
 };
 
 // Main window (GetBBWnd), slit, the notification stand-in (registered first) and the style.
 // False when a window or the log file cannot be created; nothing is left behind then.
 bool startRuntime(const RuntimeOptions& options);
-// Destroys the host windows and forgets registrations, menus and records; plugins must be stopped first.
+// Destroys the host windows and forgets registrations, menus and records (host/contract_record.h
+// included); plugins must be stopped first.
 void stopRuntime();
 bool runtimeStarted();
 
@@ -45,7 +47,8 @@ struct Plugin {
 bool loadPlugin(Plugin& plugin, const std::string& path); // false when LoadLibrary fails
 // The start function's answer (0 success, 1 failure), or -1 when the library lacks it.
 int startPlugin(Plugin& plugin, StartMode mode);
-// endPlugin's answer, or -1 when the plugin is not started or lacks endPlugin.
+// endPlugin's answer, or -1 when the plugin is not started or lacks endPlugin. The registered
+// message lists are checked once more before the plugin is stopped.
 int stopPlugin(Plugin& plugin);
 void unloadPlugin(Plugin& plugin); // stops it first when it is still started
 
@@ -74,6 +77,7 @@ const std::vector<std::string>& notificationLines();
 struct SlitRecord {
     UINT message; // SLIT_MSG_ADD, SLIT_MSG_REMOVE or SLIT_MSG_UPDATE
     HWND window;
+    bool windowAlive; // the plugin window still existed when the message arrived
 };
 const std::vector<SlitRecord>& slitRecords();
 bool isDocked(HWND window);

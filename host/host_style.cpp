@@ -22,7 +22,13 @@ const StyleElement defaultElements[STYLE_ELEMENT_COUNT] = {
     {RGB(0x30, 0x30, 0x30), RGB(0x30, 0x30, 0x30), RGB(0xA0, 0xC0, 0xE0), STYLE_SOLID, "Tahoma", 11},
 };
 
+// For index -1 when a test asks: solid and unlike every other element, so its use shows.
+const StyleElement noStyleDefault = {RGB(0x70, 0x20, 0x60), RGB(0x70, 0x20, 0x60), RGB(0xF0, 0xE0, 0x40),
+                                     STYLE_SOLID, "Tahoma", 13};
+
 StyleElement elements[STYLE_ELEMENT_COUNT];
+StyleElement noStyleElement = noStyleDefault;
+bool noStyleOffered = false;
 
 bool readStyleKey(const std::string& path, const char* element, const char* field, std::string& value) {
     char key[64];
@@ -71,7 +77,14 @@ void loadStyle(const std::string& stylePath) {
 }
 
 StyleElement* styleElement(int index) {
+    if (index == -1)
+        return noStyleOffered ? &noStyleElement : nullptr;
     return index >= 1 && index <= STYLE_ELEMENT_COUNT ? &elements[index - 1] : nullptr;
+}
+
+void offerElementForNoStyle(bool offered) {
+    noStyleOffered = offered;
+    noStyleElement = noStyleDefault;
 }
 
 HFONT createStyleFont(const StyleElement* element) {

@@ -17,7 +17,10 @@ const char* styleElementName(int index);
 // An empty path or a missing file leaves the defaults. The elements keep their addresses.
 void loadStyle(const std::string& stylePath);
 
-StyleElement* styleElement(int index); // null outside 1..6
+// Null outside 1..6; index -1 gives the element of its own while one is offered for it.
+StyleElement* styleElement(int index);
+// Whether index -1 (no style named) gets an element of its own, a style unlike 1 to 6, or null.
+void offerElementForNoStyle(bool offered);
 
 HFONT createStyleFont(const StyleElement* element);
 void fillStyleGradient(HDC dc, const RECT& rect, const StyleElement& element);

@@ -35,7 +35,10 @@ void applyTransparency(Picture& picture, DWORD flags, COLORREF key, const BLENDF
 BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* origin,
                             COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
     BOOL result = realUpdate()(window, destination, position, size, source, origin, key, blend, flags);
+    DWORD error = result ? 0 : GetLastError();
     LayeredUpdate update;
+    update.succeeded = result != FALSE;
+    update.error = error;
     update.flags = flags;
     update.colorKey = key;
     update.hadBlend = blend != nullptr;
@@ -61,6 +64,7 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
         update.picture = record.picture; // an update without a source keeps the picture
     record = update;
     ReleaseSRWLockExclusive(&recordsLock);
+    SetLastError(error);
     return result;
 }
 

@@ -14,6 +14,8 @@ struct LayeredUpdate {
     BLENDFUNCTION blend = {};  // as passed; zero when no blend function was given
     bool hadBlend = false;
     int calls = 0;             // how many updates this window received
+    bool succeeded = false;    // what the last call answered
+    DWORD error = 0;           // its last error when it failed
     // The source pixels of the last update with transparency applied to alpha: the key colour
     // becomes 0 under ULW_COLORKEY, every pixel takes the constant alpha under ULW_ALPHA.
     Picture picture;

@@ -1,5 +1,6 @@
 // main.cpp — skimlet-host: reads the command line and configuration, starts the host and the
 // plugins, then runs a script or lets a person use them until the host window is closed.
+#include "host/contract_record.h"
 #include "host/host_runtime.h"
 #include "host/rc_settings.h"
 #include "host/script_driver.h"
@@ -52,7 +53,9 @@ const char* const USAGE =
     "  slit | log | registrations          print the slit's messages, the notification log, the registrations\n"
     "  stop                                endPlugin for every plugin, printing its answer\n"
     "  quit                                end the script\n"
-    "A failed step is reported on stderr and makes the exit code 1.\n";
+    "A failed step is reported on stderr and makes the exit code 1, and so is every call or message\n"
+    "of a plugin that breaks the host contract (a settings key without its colon, a message list\n"
+    "that does not outlive the registration, a wrong last argument, ...).\n";
 
 struct Configuration {
     std::vector<std::string> pluginPaths;
@@ -249,6 +252,10 @@ int main(int argc, char** argv) {
     failures += devhost::stopPlugins(plugins);
     for (devhost::Plugin& plugin : plugins)
         devhost::unloadPlugin(plugin);
+    for (const std::string& fault : devhost::contractFaults()) {
+        std::fprintf(stderr, "skimlet-host: contract broken: %s\n", fault.c_str());
+        ++failures;
+    }
     devhost::stopRuntime();
     return failures == 0 ? 0 : 1;
 }

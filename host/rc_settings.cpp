@@ -25,11 +25,12 @@ bool readWholeFile(const char* path, std::string& content) {
     return true;
 }
 
-// The key without its trailing colon: "Skimlet.x:" and "Skimlet.x" name the same line.
+// The key without its trailing colon; a key that lacks the colon names no line (empty name).
 std::string keyName(const char* key) {
     std::string name = key ? key : "";
-    if (!name.empty() && name.back() == ':')
-        name.pop_back();
+    if (name.empty() || name.back() != ':')
+        return std::string();
+    name.pop_back();
     return name;
 }
 
@@ -92,11 +93,11 @@ bool readRcValue(const char* path, const char* key, std::string& value) {
 }
 
 bool writeRcValue(const char* path, const char* key, const char* value) {
-    if (!path)
+    std::string name = keyName(key);
+    if (!path || name.empty())
         return false;
     std::string content;
     readWholeFile(path, content);
-    std::string name = keyName(key);
     bool crlf = content.find("\r\n") != std::string::npos;
     std::string newLine = name + ": " + (value ? value : "");
 

@@ -465,10 +465,10 @@ private:
                     IsWindowVisible(window) ? 1 : 0, static_cast<unsigned long>(exStyle),
                     (exStyle & WS_EX_TOPMOST) ? 1 : 0, isDocked(window) ? 1 : 0, isSticky(window) ? 1 : 0);
         if (layered) {
-            std::printf("layered updates=%d flags=0x%lx key=#%02x%02x%02x alpha=%d\n", update.calls,
+            std::printf("layered updates=%d flags=0x%lx key=#%02x%02x%02x alpha=%d succeeded=%d\n", update.calls,
                         static_cast<unsigned long>(update.flags), GetRValue(update.colorKey),
                         GetGValue(update.colorKey), GetBValue(update.colorKey),
-                        update.hadBlend ? update.blend.SourceConstantAlpha : -1);
+                        update.hadBlend ? update.blend.SourceConstantAlpha : -1, update.succeeded ? 1 : 0);
         }
         return true;
     }

@@ -64,7 +64,7 @@ LRESULT CALLBACK slitProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case SLIT_MSG_REMOVE:
     case SLIT_MSG_UPDATE: {
         HWND plugin = reinterpret_cast<HWND>(lParam);
-        records.push_back({message, plugin});
+        records.push_back({message, plugin, IsWindow(plugin) != FALSE});
         if (message == SLIT_MSG_ADD)
             dock(plugin);
         else if (message == SLIT_MSG_REMOVE)

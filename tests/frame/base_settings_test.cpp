@@ -1,5 +1,8 @@
 // base_settings_test.cpp — the frame's settings keys as the host's files hold them: defaults,
 // the key scheme, style names, the colour key, the docked rules and the write after a move.
+#include <string>
+#include <vector>
+
 #include "host/host_exports.h"
 #include "hosted_plugin.h"
 
@@ -46,6 +49,27 @@ TEST_F(HostedPlugin, KeysReachTheHostAsNameDotKeyColon) {
     EXPECT_EQ(probe().readSettingInt("nothing", -5), -5);
 }
 
+// The host matches keys loosely, so the exact bytes of every key are checked as asked for.
+TEST_F(HostedPlugin, ReadAndWriteAskForEveryKeyExactlyAndInOrder) {
+    ASSERT_EQ(start(), 0);
+    send("@Skimlet.settings.write");
+    EXPECT_EQ(probe().readSettingInt("width", 0), 100);
+    std::vector<std::string> asked;
+    for (const devhost::SettingsRequest& request : devhost::settingsRequests()) {
+        EXPECT_EQ(request.path, frame().settingsPath) << request.key;
+        asked.push_back(request.function + " " + request.key);
+    }
+    const std::vector<std::string> expected = {
+        "ReadInt Skimlet.x:",          "ReadInt Skimlet.y:",           "ReadInt Skimlet.width:",
+        "ReadInt Skimlet.height:",     "ReadBool Skimlet.alphaEnabled:", "ReadInt Skimlet.alphaValue:",
+        "ReadBool Skimlet.sctEnabled:", "ReadColor Skimlet.sctColor:",  "ReadBool Skimlet.alwaysOnTop:",
+        "ReadBool Skimlet.pluginToggle:", "ReadBool Skimlet.inSlit:",   "ReadString Skimlet.style.window:",
+        "WriteInt Skimlet.x:",         "WriteInt Skimlet.y:",          "WriteInt Skimlet.width:",
+        "WriteInt Skimlet.height:",    "ReadInt Skimlet.width:",
+    };
+    EXPECT_EQ(asked, expected);
+}
+
 TEST_F(HostedPlugin, StyleWindowNamesTheHostElementInAnyCase) {
     const struct {
         const char* value;
@@ -59,6 +83,29 @@ TEST_F(HostedPlugin, StyleWindowNamesTheHostElementInAnyCase) {
         send("@Skimlet.settings.read");
         EXPECT_EQ(frame().windowStyleIndex, c.index);
         EXPECT_EQ(frame().windowStyle, GetSettingPtr(c.index));
+    }
+}
+
+class HostWithNoStyleElement : public HostedPlugin {
+protected:
+    HostWithNoStyleElement() { hostOptions.elementForNoStyle = true; }
+};
+
+// The host answers index -1 with an element of its own: the frame must ask for it and use it.
+TEST_F(HostWithNoStyleElement, NoStyleNameUsesWhatTheHostGivesForMinusOne) {
+    StyleElement* element = GetSettingPtr(-1);
+    ASSERT_NE(element, nullptr);
+    for (const char* name : {"", "frame"}) {
+        SCOPED_TRACE(name);
+        copy.writeSettings(std::string("Skimlet.style.window: ") + name + "\n");
+        if (window())
+            send("@Skimlet.settings.read");
+        else
+            ASSERT_EQ(start(), 0);
+        EXPECT_EQ(frame().windowStyleIndex, -1);
+        EXPECT_EQ(frame().windowStyle, element);
+        EXPECT_EQ(record().backgroundPixel, element->color);
+        EXPECT_EQ(record().textColor, element->textColor);
     }
 }
 

@@ -2,7 +2,10 @@
 // registration with the host, docking by start function, and start failures.
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "host/message_routes.h"
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
 
@@ -57,6 +60,8 @@ TEST_F(HostedPlugin, StartRegistersTheWindowAndCallsTheContentInOrder) {
     EXPECT_TRUE(contains(devhost::windowsRegisteredFor(HOST_MSG_BROADCAST), window()));
     EXPECT_TRUE(contains(devhost::windowsRegisteredFor(HOST_MSG_RECONFIGURE), window()));
     EXPECT_TRUE(devhost::isSticky(window()));
+    devhost::checkRegisteredLists();
+    EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>()) << "the message list outlives the registration";
     // The hook sees the creation messages, before contentInit runs.
     EXPECT_GT(record().messagesBeforeInit, 0);
     EXPECT_EQ(log(), "init\nreadSettings\n");
@@ -79,6 +84,48 @@ TEST_F(HostedPlugin, StartRegistersTheWindowAndCallsTheContentInOrder) {
     EXPECT_FALSE(classRegistered(copy.module()));
     EXPECT_EQ(frame().surface, nullptr);
     EXPECT_EQ(probe().hostState()->font, nullptr);
+}
+
+// The content stops its work first, while everything it may still touch exists; the slit is
+// left before the window goes.
+TEST_F(HostedPlugin, StopCallsTheContentFirstWhileWindowFontAndSurfaceExist) {
+    const struct {
+        const char* name;
+        devhost::StartMode mode;
+        const char* settings;
+        bool docked;
+        bool brush;
+    } cases[] = {
+        {"free-standing", devhost::StartMode::Ex, "", false, false},
+        {"colour key", devhost::StartMode::Ex, "Skimlet.sctEnabled: true\n", false, true},
+        {"docked", devhost::StartMode::Slit, "", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        copy.writeSettings(c.settings);
+        ASSERT_EQ(start(c.mode), 0);
+        ASSERT_NE(frame().surface, nullptr);
+        HWND stopped = window();
+        record().shutdown = {};
+        size_t slitMessages = devhost::slitRecords().size();
+        ASSERT_EQ(stop(), 1);
+
+        const ShutdownSight& sight = record().shutdown;
+        ASSERT_TRUE(sight.seen);
+        EXPECT_TRUE(sight.windowAlive);
+        EXPECT_TRUE(sight.fontAlive);
+        EXPECT_TRUE(sight.surfaceAlive);
+        EXPECT_EQ(sight.brushAlive, c.brush);
+        EXPECT_EQ(sight.slit, c.docked ? devhost::slitWindow() : nullptr);
+        EXPECT_EQ(sight.parent, c.docked ? devhost::slitWindow() : nullptr) << "no slit removal before the content";
+        const auto& records = devhost::slitRecords();
+        ASSERT_EQ(records.size(), slitMessages + (c.docked ? 1 : 0));
+        if (c.docked) {
+            EXPECT_EQ(records.back().message, static_cast<UINT>(SLIT_MSG_REMOVE));
+            EXPECT_EQ(records.back().window, stopped);
+            EXPECT_TRUE(records.back().windowAlive) << "the window is destroyed after it left the slit";
+        }
+    }
 }
 
 TEST_F(HostedPlugin, StartFailuresShowTheErrorBoxAndLeaveNothingBehind) {
@@ -207,6 +254,7 @@ TEST_P(Docking, StartFunctionAndInSlitDecideDocking) {
         EXPECT_EQ(records[1].window, target);
         EXPECT_EQ(records[2].message, static_cast<UINT>(SLIT_MSG_REMOVE));
         EXPECT_EQ(records[2].window, target);
+        EXPECT_TRUE(records[2].windowAlive);
         EXPECT_EQ(before, 2u);
     } else {
         EXPECT_TRUE(records.empty());

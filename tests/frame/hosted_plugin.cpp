@@ -1,17 +1,21 @@
 // hosted_plugin.cpp — sets the development host up around a fresh copy of the test plugin.
 #include "hosted_plugin.h"
 
+HostedPlugin::HostedPlugin(const std::string& fileName) : copy(fileName) {
+    hostOptions.recordMenus = true;
+    hostOptions.editorPath = "Z:\\nonexistent\\skimlet-editor.exe"; // recorded, never started
+}
+
 void HostedPlugin::SetUp() {
-    devhost::RuntimeOptions options;
-    options.recordMenus = true;
-    options.editorPath = "Z:\\nonexistent\\skimlet-editor.exe"; // recorded, never started
-    ASSERT_TRUE(devhost::startRuntime(options));
+    ASSERT_TRUE(devhost::startRuntime(hostOptions));
     ASSERT_TRUE(copy.load());
     ASSERT_TRUE(devhost::loadPlugin(plugin, copy.dllPath()));
 }
 
+// Every test holds the frame to the host contract: whatever it did, nothing may have broken it.
 void HostedPlugin::TearDown() {
     devhost::unloadPlugin(plugin);
+    EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>());
     devhost::stopRuntime();
 }
 

@@ -6,12 +6,13 @@
 
 #include <string>
 
+#include "host/contract_record.h"
 #include "host/host_runtime.h"
 #include "plugin_copy.h"
 
 class HostedPlugin : public ::testing::Test {
 protected:
-    explicit HostedPlugin(const std::string& fileName = "Skimlet.dll") : copy(fileName) {}
+    explicit HostedPlugin(const std::string& fileName = "Skimlet.dll");
     void SetUp() override;
     void TearDown() override;
 
@@ -35,6 +36,7 @@ public:
 
     PluginCopy copy;
     devhost::Plugin plugin;
+    devhost::RuntimeOptions hostOptions; // taken by SetUp
 };
 
 // Whether this thread still has a window of the plugin's class (other test programs may

@@ -60,7 +60,9 @@ BOOL WINAPI recordLayeredUpdate(HWND window, HDC destination, POINT* position, S
     update.surfaceSelected = source && GetCurrentObject(source, OBJ_BITMAP) == frameState()->surface;
     update.sourcePixel = source ? GetPixel(source, TEST_SPOT.left + 1, TEST_SPOT.top + 1) : CLR_INVALID;
     ++record.layeredUpdates;
-    return realUpdateLayeredWindow(window, destination, position, size, source, sourcePoint, key, blend, flags);
+    BOOL result = realUpdateLayeredWindow(window, destination, position, size, source, sourcePoint, key, blend, flags);
+    update.succeeded = result != FALSE;
+    return result;
 }
 
 int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
@@ -187,7 +189,20 @@ void contentCommand(const char* command) {
     addLine(std::string("command ") + command);
 }
 
+bool objectAlive(HGDIOBJ object, DWORD type) {
+    return object && GetObjectType(object) == type;
+}
+
 void contentShutdown() {
+    const PluginFrameState* state = frameState();
+    ShutdownSight& sight = record.shutdown;
+    sight.seen = true;
+    sight.windowAlive = state->window && IsWindow(state->window);
+    sight.fontAlive = objectAlive(hostState()->font, OBJ_FONT);
+    sight.surfaceAlive = objectAlive(state->surface, OBJ_BITMAP);
+    sight.brushAlive = objectAlive(*colorKeyBrush(), OBJ_BRUSH);
+    sight.slit = slitWindow();
+    sight.parent = state->window ? GetParent(state->window) : nullptr;
     initialised = false;
     addLine("shutdown");
 }

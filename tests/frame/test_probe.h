@@ -21,8 +21,21 @@ struct LayeredUpdate {
     bool blendGiven;
     BLENDFUNCTION blend;
     DWORD flags;
+    bool succeeded;       // what the call answered
     bool surfaceSelected; // the source context held the frame's surface
     COLORREF sourcePixel; // at the spot the test content paints
+};
+
+// What contentShutdown found still in place: the stop calls the content before it releases
+// anything or leaves the slit.
+struct ShutdownSight {
+    bool seen;
+    bool windowAlive;
+    bool fontAlive;
+    bool surfaceAlive;
+    bool brushAlive;
+    HWND slit;   // the frame's slit window
+    HWND parent; // the window's parent: the slit while it is still docked
 };
 
 // One MessageBoxA call as the frame made it (Wine does not show MB_TOPMOST on the box itself).
@@ -65,6 +78,7 @@ struct TestContentRecord {
 
     int layeredUpdates;
     LayeredUpdate lastLayered;
+    ShutdownSight shutdown;
     int messageBoxes;
     MessageBoxCall lastMessageBox;
 };

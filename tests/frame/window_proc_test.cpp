@@ -190,6 +190,7 @@ TEST_F(HostedPlugin, RightClickShowsTheContentEntriesThenSettingsAndAbout) {
         EXPECT_EQ(devhost::menusShown(), shown + 1);
         EXPECT_EQ(devhost::lastMenuTree(), head + (separator ? "  separator\n" : "") + settingsAndAbout);
         EXPECT_EQ(log(), "menu\n");
+        EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>()) << "MakeNamedMenu takes 1 last";
     }
 
     probe().clearLog();

@@ -29,9 +29,11 @@ TEST_P(Transparency, ExtendedStyleAndLayeredUpdateFollowTheSettings) {
     }
     int updates = record().layeredUpdates;
     ASSERT_GT(updates, 0);
+    EXPECT_TRUE(record().lastLayered.succeeded) << "the start's last update";
     probe().requestRedraw();
     EXPECT_EQ(record().layeredUpdates, updates + 1); // at once, without a paint message
     const LayeredUpdate& update = record().lastLayered;
+    EXPECT_TRUE(update.succeeded);
     EXPECT_TRUE(update.destinationGiven);
     EXPECT_FALSE(update.positionGiven);
     EXPECT_EQ(update.size.cx, 120);
@@ -79,6 +81,46 @@ INSTANTIATE_TEST_SUITE_P(
                          "Skimlet.alphaValue: 50\n",
                          true, ULW_COLORKEY, 0, RGB(0x20, 0x40, 0x60)}),
     [](const ::testing::TestParamInfo<TransparencyCase>& p) { return std::string(p.param.name); });
+
+// One running window through every transparency mode: after each settings read the last
+// UpdateLayeredWindow call took effect, and an opaque window gets none at all.
+TEST_F(HostedPlugin, EachModeChangeEndsWithAnUpdateThatTookEffect) {
+    const struct {
+        const char* name;
+        const char* settings;
+        DWORD flags; // 0: opaque
+    } steps[] = {
+        {"alpha", "Skimlet.alphaEnabled: true\nSkimlet.alphaValue: 60\n", ULW_ALPHA},
+        {"colour key", "Skimlet.sctEnabled: true\n", ULW_COLORKEY},
+        {"both", "Skimlet.sctEnabled: true\nSkimlet.alphaEnabled: true\n", ULW_COLORKEY},
+        {"opaque", "", 0},
+        {"alpha again, resized", "Skimlet.alphaEnabled: true\nSkimlet.width: 130\n", ULW_ALPHA},
+        {"opaque again", "", 0},
+    };
+    ASSERT_EQ(start(), 0);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        copy.writeSettings(step.settings);
+        int updates = record().layeredUpdates;
+        send("@Skimlet.settings.read");
+        if (step.flags == 0) {
+            probe().requestRedraw();
+            settle();
+            EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW);
+            EXPECT_EQ(record().layeredUpdates, updates);
+            continue;
+        }
+        EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW | WS_EX_LAYERED);
+        EXPECT_GT(record().layeredUpdates, updates);
+        EXPECT_EQ(record().lastLayered.flags, step.flags);
+        EXPECT_TRUE(record().lastLayered.succeeded) << "the read's own last update";
+        EXPECT_EQ(record().lastLayered.size.cx, frame().width);
+        updates = record().layeredUpdates;
+        probe().requestRedraw();
+        EXPECT_EQ(record().layeredUpdates, updates + 1);
+        EXPECT_TRUE(record().lastLayered.succeeded);
+    }
+}
 
 COLORREF windowPixel(HWND window, int x, int y) {
     HDC dc = GetDC(window);
@@ -148,6 +190,15 @@ TEST_F(HostedPlugin, ContentPaintsOnTheSurfaceWithTheFrameFontAndStyle) {
         EXPECT_EQ(seen.surfaceShape.dsBmih.biCompression, static_cast<DWORD>(BI_RGB));
         StyleElement* element = GetSettingPtr(c.index);
         if (element) {
+            devhost::GradientCall gradient;
+            ASSERT_TRUE(devhost::lastGradientCall(gradient));
+            EXPECT_EQ(gradient.bitmap, frame().surface);
+            EXPECT_EQ(gradient.element, element);
+            EXPECT_EQ(gradient.rect.left, 0);
+            EXPECT_EQ(gradient.rect.top, 0);
+            EXPECT_EQ(gradient.rect.right, 90);
+            EXPECT_EQ(gradient.rect.bottom, 70);
+            EXPECT_TRUE(gradient.bordered);
             EXPECT_EQ(seen.textColor, element->textColor);
             EXPECT_EQ(seen.backgroundPixel, hostGradientPixel(element, 90, 70, 0, 0));
             EXPECT_EQ(seen.centrePixel, hostGradientPixel(element, 90, 70, 45, 35));

@@ -146,6 +146,8 @@ void command(const char* text) {
             color = RGB(r, g, b);
             InvalidateRect(window, nullptr, FALSE);
         }
+    } else if (std::strcmp(text, "@HostTest.present") == 0) {
+        presentLayered();
     } else if (std::strcmp(text, "@HostTest.edit") == 0) {
         char editor[MAX_PATH] = "";
         host.getBlackboxEditor(editor);

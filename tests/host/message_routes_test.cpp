@@ -1,11 +1,13 @@
 // Message routing through the host window: registration, broadcast order with the sender
 // included, delivery from another thread, reconfiguration only to windows that asked for it.
 #include "frame/host_interface.h"
+#include "host/contract_record.h"
 #include "host/host_exports.h"
 #include "host/host_runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -42,24 +44,28 @@ protected:
         ASSERT_TRUE(RegisterClassA(&windowClass));
     }
     void TearDown() override {
+        EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>());
         for (HWND window : windows)
             DestroyWindow(window);
         UnregisterClassA("RouteRecorder", GetModuleHandleA(nullptr));
         devhost::stopRuntime();
     }
 
+    // The host keeps the list's address, as the shell does: it lives as long as the fixture.
     HWND addWindow(int number, std::vector<UINT> messages) {
         HWND window = CreateWindowExA(0, "RouteRecorder", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                       GetModuleHandleA(nullptr), nullptr);
         SetWindowLongPtrA(window, GWLP_USERDATA, number);
         messages.push_back(0);
+        lists.push_back(std::move(messages));
         SendMessageA(GetBBWnd(), HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(window),
-                     reinterpret_cast<LPARAM>(messages.data()));
+                     reinterpret_cast<LPARAM>(lists.back().data()));
         windows.push_back(window);
         return window;
     }
 
     std::vector<HWND> windows;
+    std::list<std::vector<UINT>> lists;
 };
 
 TEST_F(Routes, BroadcastReachesEveryRegisteredWindowInOrderSenderIncluded) {
@@ -77,10 +83,10 @@ TEST_F(Routes, BroadcastReachesEveryRegisteredWindowInOrderSenderIncluded) {
 TEST_F(Routes, RegisteringAgainKeepsThePlaceAndTakesTheNewList) {
     HWND first = addWindow(1, {HOST_MSG_BROADCAST});
     addWindow(2, {HOST_MSG_BROADCAST});
-    UINT onlyReconfigure[] = {HOST_MSG_RECONFIGURE, 0};
+    static const UINT onlyReconfigure[] = {HOST_MSG_RECONFIGURE, 0};
     SendMessageA(GetBBWnd(), HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(first),
                  reinterpret_cast<LPARAM>(onlyReconfigure));
-    UINT both[] = {HOST_MSG_BROADCAST, HOST_MSG_RECONFIGURE, 0};
+    static const UINT both[] = {HOST_MSG_BROADCAST, HOST_MSG_RECONFIGURE, 0};
     addWindow(3, {HOST_MSG_BROADCAST});
     SendMessageA(GetBBWnd(), HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(first), reinterpret_cast<LPARAM>(both));
     devhost::broadcast("@x");

@@ -1,4 +1,5 @@
 // rc settings through the exported host functions: key matching, defaults, in-place writes.
+#include "host/contract_record.h"
 #include "host/host_exports.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,7 @@ protected:
         char name[MAX_PATH];
         ASSERT_NE(GetTempFileNameA(directory, "rc", 0, name), 0u);
         path = name;
+        devhost::forgetContractRecord();
     }
     void TearDown() override { DeleteFileA(path.c_str()); }
 
@@ -68,14 +71,45 @@ TEST_F(RcFile, ColoursAreRedGreenBlueInThatOrder) {
     EXPECT_EQ(ReadColor(path.c_str(), "Skimlet.d:", "#000000"), RGB(0xA0, 0xB0, 0xC0));
 }
 
-TEST_F(RcFile, TwoReadStringResultsStayValidTogether) {
+TEST_F(RcFile, OnlyTheTwoLatestReadStringAnswersStayValid) {
     write("Skimlet.feed[1].url: http://a.example/rss\nSkimlet.feed[1].caption: First\n");
     const char* url = ReadString(path.c_str(), "Skimlet.feed[1].url:", "");
     const char* caption = ReadString(path.c_str(), "Skimlet.feed[1].caption:", "");
-    const char* missing = ReadString(path.c_str(), "Skimlet.feed[2].url:", "none");
     EXPECT_STREQ(url, "http://a.example/rss");
     EXPECT_STREQ(caption, "First");
+
+    // A third answer takes the place of the first, which then reads another text.
+    const char* missing = ReadString(path.c_str(), "Skimlet.feed[2].url:", "none");
     EXPECT_STREQ(missing, "none");
+    EXPECT_STREQ(caption, "First");
+    EXPECT_STRNE(url, "http://a.example/rss");
+
+    // One too long for the old buffer leaves that buffer poisoned, not holding its old text.
+    const std::string longText(70000, 'x');
+    const char* longer = ReadString(path.c_str(), "Skimlet.feed[3].url:", longText.c_str());
+    EXPECT_EQ(longer, longText);
+    EXPECT_STREQ(missing, "none");
+    const std::string stale = caption;
+    EXPECT_FALSE(stale.empty());
+    EXPECT_EQ(stale.find_first_not_of('~'), std::string::npos) << stale;
+}
+
+TEST_F(RcFile, KeysAreRecordedAsGivenAndAKeyWithoutItsColonNamesNoLine) {
+    write("Skimlet.x: 5\n");
+    EXPECT_EQ(ReadInt(path.c_str(), "Skimlet.x", 1), 1);
+    WriteInt(path.c_str(), "Skimlet.x", 9);
+    EXPECT_EQ(content(), "Skimlet.x: 5\n");
+    EXPECT_EQ(ReadInt(path.c_str(), "SKIMLET.X:", 1), 5) << "the file's keys match in any case";
+
+    std::vector<std::string> asked;
+    for (const devhost::SettingsRequest& request : devhost::settingsRequests()) {
+        EXPECT_EQ(request.path, path);
+        asked.push_back(request.function + " " + request.key);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"ReadInt Skimlet.x", "WriteInt Skimlet.x", "ReadInt SKIMLET.X:"}));
+    EXPECT_EQ(devhost::contractFaults(),
+              (std::vector<std::string>{"ReadInt: key \"Skimlet.x\" does not end with its colon",
+                                        "WriteInt: key \"Skimlet.x\" does not end with its colon"}));
 }
 
 TEST_F(RcFile, WriteReplacesTheKeysLineInPlaceAndKeepsEverythingElse) {

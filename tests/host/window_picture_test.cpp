@@ -76,6 +76,7 @@ TEST_F(WindowPicture, LayeredWindowGivesItsLastUpdateWithTheColourKeyTransparent
     EXPECT_EQ(update.colorKey, RGB(255, 0, 255));
     EXPECT_FALSE(update.hadBlend);
     EXPECT_EQ(update.calls, 1);
+    EXPECT_TRUE(update.succeeded);
 
     devhost::Picture picture;
     std::string error;
@@ -83,6 +84,24 @@ TEST_F(WindowPicture, LayeredWindowGivesItsLastUpdateWithTheColourKeyTransparent
     EXPECT_EQ(picture.width, 64);
     EXPECT_EQ(pixel(picture, 5, 20), (Rgba{255, 0, 255, 0})) << "the key colour's half is see-through";
     EXPECT_EQ(pixel(picture, 50, 20), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(WindowPicture, EachLayeredUpdateRecordsWhetherItTookEffect) {
+    HWND window = start("HostTest.layered: true\n");
+    ASSERT_NE(window, nullptr);
+    // Without the layered style the same call is refused.
+    SetWindowLongA(window, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+    devhost::broadcast("@HostTest.present");
+    devhost::LayeredUpdate update;
+    ASSERT_TRUE(devhost::lastLayeredUpdate(window, update));
+    EXPECT_EQ(update.calls, 2);
+    EXPECT_FALSE(update.succeeded);
+    EXPECT_NE(update.error, 0u);
+    SetWindowLongA(window, GWL_EXSTYLE, WS_EX_TOOLWINDOW | WS_EX_LAYERED);
+    devhost::broadcast("@HostTest.present");
+    ASSERT_TRUE(devhost::lastLayeredUpdate(window, update));
+    EXPECT_EQ(update.calls, 3);
+    EXPECT_TRUE(update.succeeded);
 }
 
 } // namespace
