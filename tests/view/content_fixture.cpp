@@ -2,12 +2,14 @@
 #include "content_fixture.h"
 
 #include "frame/entry_points.h"
+#include "host/contract_record.h"
 #include "host/host_runtime.h"
 #include "tests/support/wine_path.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 // Test processes run side by side: each has a directory of its own for the plugin's files.
 std::string ContentTest::pluginDirectory() {
@@ -79,8 +81,10 @@ int ContentTest::stopPlugin() {
     return endPlugin(pluginFile);
 }
 
+// Every test holds the plugin to the host contract: whatever it did, nothing may have broken it.
 void ContentTest::TearDown() {
     stopPlugin();
+    EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>());
     if (runtimeUp)
         devhost::stopRuntime();
     runtimeUp = false;
