@@ -651,6 +651,26 @@ TEST_F(UpdateWorkerTest, AnUpdateAskedForWhileASettingsReadWaitsRunsAfterTheRead
     EXPECT_EQ(server.received().size(), 2u);
 }
 
+// Shutdown refuses every start until the plugin is started again: the next start reads, arms
+// and updates as the first did.
+TEST_F(UpdateWorkerTest, APluginStartedAgainAfterEndPluginReadsAndUpdates) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.134", {served(rssDocument("Again", {{"A1", "http://example.org/a1"}}))}));
+    const std::string settings =
+        settingsFor({{"News", "http://127.0.0.134/feed.xml"}}, "Skimlet.reconfigureUpdate: true\n");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(start(settings));
+        EXPECT_NE(feedSettings().timerId, 0u);
+        ASSERT_TRUE(pumpUntil([&] { return server.waitForReplies(round, 0) && !updateRunning(); }, generousMs))
+            << "the start's read started no run";
+        EXPECT_EQ(feedView(0).title, "Again");
+        ASSERT_NE(stopPlugin(), 0);
+        devhost::stopRuntime();
+        runtimeUp = false;
+    }
+}
+
 TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
     ScriptedServer server;
     ASSERT_TRUE(server.start("127.0.0.114", {held()}));
