@@ -34,10 +34,13 @@ struct FetcherSlot {
 };
 
 std::atomic<bool> running{false}; // set by the window thread, cleared by the worker
-HANDLE workerThread = nullptr;    // the latest run's thread; joined by stopUpdate and the next start
-// Set while stopUpdate waits: a command delivered during the wait must not start a run whose
-// thread the wait would then lose track of.
-bool stopping = false;
+HANDLE workerThread = nullptr;    // the latest run's thread; owned by the outermost stop while it waits
+// The rest belongs to the window thread. The stop's wait delivers sent messages, and what they
+// carry may start, stop or reconfigure work: while a stop waits, a start is only noted, for the
+// code that owns the wait to carry out when it is done; once shutdown has begun, none happens.
+bool stopWaiting = false;
+bool startDeferred = false;
+bool shutdownBegun = false; // from contentShutdown until the next start of the plugin
 FetcherSlot current;
 
 void publishFetcher(HttpFetcher* fetcher) {
@@ -168,10 +171,12 @@ void awaitThread(HANDLE thread) {
     }
 }
 
-void releaseWorkerThread() {
+// A thread whose run has cleared the running flag touches nothing shared and sends nothing any
+// more, so waiting for it without delivering messages cannot be re-entered or deadlock.
+void releaseEndedWorker() {
     if (!workerThread)
         return;
-    awaitThread(workerThread);
+    WaitForSingleObject(workerThread, INFINITE);
     CloseHandle(workerThread);
     workerThread = nullptr;
 }
@@ -179,10 +184,15 @@ void releaseWorkerThread() {
 } // namespace
 
 void startUpdate() {
-    if (stopping || running.exchange(true))
+    if (shutdownBegun)
         return;
-    // The previous run has cleared its flag and is only returning; join it before its handle goes.
-    releaseWorkerThread();
+    if (stopWaiting) {
+        startDeferred = true;
+        return;
+    }
+    if (running.exchange(true))
+        return;
+    releaseEndedWorker();
     EnterCriticalSection(&current.lock);
     current.stopRequested = false;
     LeaveCriticalSection(&current.lock);
@@ -199,9 +209,37 @@ void stopUpdate() {
     if (current.fetcher)
         current.fetcher->abort();
     LeaveCriticalSection(&current.lock);
-    stopping = true;
-    releaseWorkerThread();
-    stopping = false;
+    // A stop delivered by another stop's wait (a shutdown) must not return before the worker
+    // has ended either, but the handle stays with the outer wait, which is still using it.
+    if (stopWaiting) {
+        awaitThread(workerThread);
+        return;
+    }
+    stopWaiting = true;
+    startDeferred = false;
+    awaitThread(workerThread);
+    stopWaiting = false;
+    CloseHandle(workerThread);
+    workerThread = nullptr;
+}
+
+bool updateStopWaiting() {
+    return stopWaiting;
+}
+
+bool updateShutdownBegun() {
+    return shutdownBegun;
+}
+
+bool takeDeferredStart() {
+    const bool deferred = startDeferred;
+    startDeferred = false;
+    return deferred;
+}
+
+void resetUpdateWorker() {
+    shutdownBegun = false;
+    startDeferred = false;
 }
 
 bool updateRunning() {
@@ -225,6 +263,8 @@ void formatNewItemCommand(char (&command)[newItemCommandSize], HWND window, cons
 }
 
 void contentShutdown() {
+    // Whatever the wait below delivers, nothing arms a timer or starts a run from here on.
+    shutdownBegun = true;
     FeedSettings& settings = feedSettings();
     KillTimer(nullptr, settings.timerId);
     settings.timerId = 0;

@@ -76,8 +76,16 @@ FeedSettings& feedSettings() {
 }
 
 void contentReadSettings() {
+    // A read delivered while a stop waits for the worker: a read that owns the wait reads the
+    // file after it, so it takes this one in; a shutdown wants none.
+    if (updateStopWaiting() || updateShutdownBegun())
+        return;
     // The feeds are about to be destroyed: no run may be using them.
     stopUpdate();
+    // The wait may have delivered a shutdown, or the frame's part of another read, which
+    // replaced the font: everything below is taken anew, the font included.
+    if (updateShutdownBegun())
+        return;
     {
         FeedLock lock;
         feedList().clear();
@@ -111,7 +119,9 @@ void contentReadSettings() {
     settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
 
     rebuildDisplayList();
-    if (settings.reconfigureUpdate)
+    // An "update" or a timer tick that the wait delivered is carried out now, once.
+    const bool startAsked = takeDeferredStart();
+    if (startAsked || settings.reconfigureUpdate)
         startUpdate();
 }
 

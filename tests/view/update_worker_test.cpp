@@ -12,6 +12,7 @@
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "frame/content_hooks.h"
+#include "frame/host_interface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -484,6 +486,189 @@ TEST_F(UpdateWorkerTest, SettingsReadDuringARunStartsANewRunWithReconfigureUpdat
     EXPECT_EQ(feedView(0).items, std::vector<std::string>{"F1"});
     server.stop();
     EXPECT_EQ(server.received().size(), 2u);
+}
+
+// Sends one message to a window from a thread of its own, as another thread or program does; the
+// send returns once the window's thread has handled the message.
+class ThreadSender {
+public:
+    ThreadSender(HWND target, UINT sent, const char* command)
+        : window(target), message(sent), text(command), thread(CreateThread(nullptr, 0, send, this, 0, nullptr)) {
+        if (!thread)
+            ADD_FAILURE() << "no sending thread";
+    }
+    ~ThreadSender() {
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    }
+    ThreadSender(const ThreadSender&) = delete;
+    ThreadSender& operator=(const ThreadSender&) = delete;
+
+    // True once the send has returned after the window's thread handled the message; false for a
+    // window that was gone first.
+    bool handled(DWORD timeoutMs) {
+        return thread && WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0 && delivered;
+    }
+
+private:
+    static DWORD WINAPI send(void* sender) {
+        ThreadSender* self = static_cast<ThreadSender*>(sender);
+        DWORD_PTR result = 0;
+        self->delivered = SendMessageTimeoutA(self->window, self->message, 0, reinterpret_cast<LPARAM>(self->text),
+                                              SMTO_NORMAL, 4 * generousMs, &result) != 0;
+        return 0;
+    }
+
+    HWND window;
+    UINT message;
+    const char* text;
+    bool delivered = false; // written by the thread, read after it has ended
+    HANDLE thread;
+};
+
+// Until a message sent by another thread waits for this one, which leaves it waiting.
+bool sentMessageWaiting() {
+    const DWORD started = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        if (GetTickCount() - started >= generousMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// The two ways a settings read reaches the window from elsewhere while it waits for the worker.
+struct DeliveredRead {
+    const char* name;
+    UINT message;
+    const char* text;           // the broadcast's command, null for none
+    const char* duringShutdown; // the feed server of each test
+    const char* duringRead;
+};
+const DeliveredRead deliveredReads[] = {
+    {"SettingsReadCommand", HOST_MSG_BROADCAST, "@Skimlet.settings.read", "127.0.0.135", "127.0.0.136"},
+    {"Reconfigure", HOST_MSG_RECONFIGURE, nullptr, "127.0.0.137", "127.0.0.138"},
+};
+
+void PrintTo(const DeliveredRead& read, std::ostream* out) {
+    *out << read.name;
+}
+
+class DeliveredReadTest : public UpdateWorkerTest, public ::testing::WithParamInterface<DeliveredRead> {
+protected:
+    static std::string feedUrl(const char* address, const char* path) {
+        return std::string("http://") + address + path;
+    }
+};
+
+// Shutdown has begun: the read's frame part still runs, but nothing may arm a timer or start a
+// run that would outlive the library.
+TEST_P(DeliveredReadTest, EndPluginWaitingForTheWorkerArmsNoTimerAndStartsNoRun) {
+    const DeliveredRead& read = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(read.duringShutdown, {held()}));
+    start(settingsFor({{"News", feedUrl(read.duringShutdown, "/feed.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+
+    ThreadSender sender(frameState()->window, read.message, read.text);
+    ASSERT_TRUE(sentMessageWaiting()) << "nothing reached the window thread";
+    {
+        Watchdog watchdog("endPlugin with a settings read delivered during its wait", generousMs);
+        EXPECT_NE(stopPlugin(), 0);
+    }
+    EXPECT_TRUE(sender.handled(generousMs)) << "the read was not delivered while endPlugin waited";
+    EXPECT_FALSE(updateRunning());
+    EXPECT_EQ(feedSettings().timerId, 0u);
+    EXPECT_EQ(feedSettings().separatorPen, nullptr);
+    ASSERT_TRUE(server.waitForClosed(1, generousMs));
+    devhost::pumpMessagesFor(settleMs);
+    EXPECT_FALSE(server.waitForReplies(2, 0)) << "a run started after shutdown had begun";
+    EXPECT_FALSE(updateRunning());
+}
+
+// The outer read reads the file after its wait, so it takes in the one delivered meanwhile:
+// the newer file's values are in force, and one run follows, which the stop still reaches.
+TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
+    const DeliveredRead& read = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(read.duringRead, {held(), held()}));
+    start(settingsFor({{"Before", feedUrl(read.duringRead, "/before.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+
+    writeSettings(settingsFor({{"After", feedUrl(read.duringRead, "/after.xml")}, {"Off", "", false}},
+                              "Skimlet.reconfigureUpdate: true\nSkimlet.descriptionLines: 2\n"));
+    ThreadSender sender(frameState()->window, read.message, read.text);
+    ASSERT_TRUE(sentMessageWaiting()) << "nothing reached the window thread";
+    {
+        Watchdog watchdog("a settings read with another delivered during its wait", generousMs);
+        broadcast("@Skimlet.settings.read");
+    }
+    EXPECT_TRUE(sender.handled(generousMs)) << "the read was not delivered while the first one waited";
+    EXPECT_EQ(feedSettings().descriptionLines, 2);
+    EXPECT_EQ(feedSettings().lineHeight, 3 * fontHeight) << "measured with a font that is gone";
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"After"});
+    EXPECT_NE(feedSettings().timerId, 0u);
+
+    ASSERT_TRUE(server.waitForReplies(2, generousMs)) << "no run followed the read";
+    EXPECT_TRUE(updateRunning());
+    {
+        Watchdog watchdog("endPlugin during the run that followed the read", generousMs);
+        EXPECT_NE(stopPlugin(), 0);
+    }
+    EXPECT_FALSE(updateRunning()) << "the stop lost track of the run";
+    EXPECT_EQ(feedSettings().timerId, 0u);
+    ASSERT_TRUE(server.waitForClosed(2, generousMs));
+    devhost::pumpMessagesFor(settleMs);
+    server.stop();
+    EXPECT_EQ(requestedPaths(server), (std::vector<std::string>{"/before.xml", "/after.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DeliveredReadTest, ::testing::ValuesIn(deliveredReads),
+                         [](const ::testing::TestParamInfo<DeliveredRead>& param) { return param.param.name; });
+
+// The stop that a settings read begins with ends the run it was asked for in vain: the request
+// is carried out once the read is done.
+TEST_F(UpdateWorkerTest, AnUpdateAskedForWhileASettingsReadWaitsRunsAfterTheRead) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.139", {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
+    start(settingsFor({{"News", "http://127.0.0.139/feed.xml"}}));
+    broadcast("@Skimlet.update");
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+
+    ThreadSender sender(frameState()->window, HOST_MSG_BROADCAST, "@Skimlet.update");
+    ASSERT_TRUE(sentMessageWaiting()) << "nothing reached the window thread";
+    {
+        Watchdog watchdog("a settings read with an update asked for during its wait", generousMs);
+        broadcast("@Skimlet.settings.read");
+    }
+    EXPECT_TRUE(sender.handled(generousMs));
+    ASSERT_TRUE(pumpUntil([] { return !updateRunning() && feedView(0).title == "Fresh"; }, generousMs))
+        << "the update asked for during the wait never ran";
+    devhost::pumpMessagesFor(settleMs);
+    server.stop();
+    EXPECT_EQ(server.received().size(), 2u);
+}
+
+// Shutdown refuses every start until the plugin is started again: the next start reads, arms
+// and updates as the first did.
+TEST_F(UpdateWorkerTest, APluginStartedAgainAfterEndPluginReadsAndUpdates) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.134", {served(rssDocument("Again", {{"A1", "http://example.org/a1"}}))}));
+    const std::string settings =
+        settingsFor({{"News", "http://127.0.0.134/feed.xml"}}, "Skimlet.reconfigureUpdate: true\n");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(start(settings));
+        EXPECT_NE(feedSettings().timerId, 0u);
+        ASSERT_TRUE(pumpUntil([&] { return server.waitForReplies(round, 0) && !updateRunning(); }, generousMs))
+            << "the start's read started no run";
+        EXPECT_EQ(feedView(0).title, "Again");
+        ASSERT_NE(stopPlugin(), 0);
+        devhost::stopRuntime();
+        runtimeUp = false;
+    }
 }
 
 TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
