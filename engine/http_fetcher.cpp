@@ -1,5 +1,6 @@
-// http_fetcher.cpp — one blocking HTTP/1.0 GET at a time on Winsock 1.1, whose socket another
-// thread may shut down: storing, closing and shutting the socket happen under socketLock.
+// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1. The socket is non-blocking and
+// owned by the fetch alone: every wait is a select of at most waitStepMs that first tests the
+// abort flag and the idle time, so no other thread ever touches the socket.
 #include "engine/http_fetcher.h"
 
 #include <cstdio>
@@ -17,11 +18,28 @@ constexpr int requestBufferSize = 2048;
 constexpr int receiveChunkSize = 4096;
 constexpr int receiveBlockSize = receiveChunkSize - 1;
 constexpr u_short httpPort = 80;
+// How soon a fetch that waits on the network notices an abort.
+constexpr DWORD waitStepMs = 50;
 
 const char emptyText[] = "";
 
 struct FreeDeleter {
     void operator()(char* block) const { free(block); }
+};
+
+class SocketOwner {
+public:
+    explicit SocketOwner(SOCKET socket) : owned(socket) {}
+    ~SocketOwner() {
+        if (owned != INVALID_SOCKET)
+            closesocket(owned);
+    }
+    SocketOwner(const SocketOwner&) = delete;
+    SocketOwner& operator=(const SocketOwner&) = delete;
+    SOCKET get() const { return owned; }
+
+private:
+    SOCKET owned;
 };
 
 // Host is what lies between the first "//" and the next "/"; path is the rest, query
@@ -63,15 +81,13 @@ bool resolveHost(const char* host, in_addr* address) {
 
 } // namespace
 
-HttpFetcher::HttpFetcher() {
+HttpFetcher::HttpFetcher(DWORD timeoutMs) : idleTimeoutMs(timeoutMs) {
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
-    InitializeCriticalSection(&socketLock);
 }
 
 HttpFetcher::~HttpFetcher() {
     free(response);
-    DeleteCriticalSection(&socketLock);
     WSACleanup();
 }
 
@@ -79,7 +95,14 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     responseLength = 0;
     if (response)
         response[0] = '\0';
+    int32_t result = attempt(url, extraHeaders);
+    // Whatever the interrupted step answered, an abort is what ended the fetch.
+    return abortRequested ? FETCH_ABORTED : result;
+}
 
+int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
+    if (abortRequested)
+        return FETCH_ABORTED;
     char host[hostBufferSize];
     char path[pathBufferSize];
     if (!splitUrl(url ? url : "", host, path))
@@ -90,53 +113,135 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     if (requestLength < 0 || requestLength >= (int)sizeof request)
         return FETCH_URL_REFUSED;
 
+    // A name lookup cannot be interrupted; the flag is tested again as soon as it returns.
     in_addr address;
     if (!resolveHost(host, &address))
         return FETCH_RESOLVE_FAILED;
+    if (abortRequested)
+        return FETCH_ABORTED;
 
     std::unique_ptr<char, FreeDeleter> chunk(static_cast<char*>(malloc(receiveChunkSize)));
     if (!chunk)
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be stored without it
-    SOCKET connection = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (connection == INVALID_SOCKET)
+    SocketOwner connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (connection.get() == INVALID_SOCKET)
         return FETCH_SOCKET_FAILED;
-    // Stored before connecting, so an abort from now on can shut the connection down.
-    EnterCriticalSection(&socketLock);
-    socket = connection;
-    LeaveCriticalSection(&socketLock);
+    // Without blocking calls every wait is a select in short steps that watch the abort flag:
+    // under Wine neither shutting a socket down nor closing it ends a call blocked on it.
+    u_long nonBlocking = 1;
+    if (ioctlsocket(connection.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
+        return FETCH_SOCKET_FAILED;
 
-    int32_t result = exchange(connection, address, request, requestLength, chunk.get());
-
-    // Closed under the lock so that abort never shuts down a handle the system has reused.
-    EnterCriticalSection(&socketLock);
-    closesocket(socket);
-    socket = INVALID_SOCKET;
-    LeaveCriticalSection(&socketLock);
-    if (result != FETCH_OK)
-        return result;
-    return abortRequested ? FETCH_ABORTED : FETCH_OK;
+    int32_t result = connectTo(connection.get(), address);
+    if (result == FETCH_OK)
+        result = sendRequest(connection.get(), request, requestLength);
+    if (result == FETCH_OK)
+        result = receiveResponse(connection.get(), chunk.get());
+    return result;
 }
 
-int32_t HttpFetcher::exchange(SOCKET connection, in_addr address, const char* request, int requestLength,
-                              char* chunk) {
+int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address) {
+    if (abortRequested)
+        return FETCH_ABORTED;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(httpPort);
     peer.sin_addr = address;
-    if (connect(connection, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == SOCKET_ERROR)
+    DWORD startTick = GetTickCount();
+    if (connect(connection, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+        return FETCH_OK;
+    if (WSAGetLastError() != WSAEWOULDBLOCK)
         return FETCH_CONNECT_FAILED;
-    if (send(connection, request, requestLength, 0) == SOCKET_ERROR)
-        return FETCH_SEND_FAILED;
-    while (!abortRequested) {
-        int received = recv(connection, chunk, receiveBlockSize, 0);
-        if (received == 0 || received == SOCKET_ERROR)
-            break;
-        if (!appendToResponse(chunk, received)) {
-            discardResponse();
-            return FETCH_RESPONSE_TOO_LARGE;
+    switch (waitUntilReady(connection, WAIT_FOR_CONNECT, startTick)) {
+    case STEP_READY: break;
+    case STEP_ABORTED: return FETCH_ABORTED;
+    case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+    case STEP_FAILED: return FETCH_CONNECT_FAILED;
+    }
+    // Writable also when the attempt failed, on some systems: the socket's error tells.
+    int error = 0;
+    int size = sizeof error;
+    if (getsockopt(connection, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == SOCKET_ERROR ||
+        error != 0)
+        return FETCH_CONNECT_FAILED;
+    return FETCH_OK;
+}
+
+int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int requestLength) {
+    DWORD progressTick = GetTickCount();
+    int offset = 0;
+    while (offset < requestLength) {
+        if (abortRequested)
+            return FETCH_ABORTED;
+        int sent = send(connection, request + offset, requestLength - offset, 0);
+        if (sent > 0) {
+            offset += sent;
+            progressTick = GetTickCount();
+            continue;
+        }
+        if (sent == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
+            return FETCH_SEND_FAILED;
+        switch (waitUntilReady(connection, WAIT_FOR_SEND, progressTick)) {
+        case STEP_READY: break;
+        case STEP_ABORTED: return FETCH_ABORTED;
+        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_FAILED: return FETCH_SEND_FAILED;
         }
     }
     return FETCH_OK;
+}
+
+// The peer closing, or a receive failing, ends the response with what has arrived.
+int32_t HttpFetcher::receiveResponse(SOCKET connection, char* chunk) {
+    DWORD progressTick = GetTickCount();
+    for (;;) {
+        if (abortRequested)
+            return FETCH_ABORTED;
+        int received = recv(connection, chunk, receiveBlockSize, 0);
+        if (received > 0) {
+            if (!appendToResponse(chunk, received)) {
+                discardResponse();
+                return FETCH_RESPONSE_TOO_LARGE;
+            }
+            progressTick = GetTickCount();
+            continue;
+        }
+        if (received == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+            return FETCH_OK;
+        switch (waitUntilReady(connection, WAIT_FOR_RECEIVE, progressTick)) {
+        case STEP_READY: break;
+        case STEP_ABORTED: return FETCH_ABORTED;
+        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_FAILED: return FETCH_OK;
+        }
+    }
+}
+
+HttpFetcher::Readiness HttpFetcher::waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const {
+    for (;;) {
+        if (abortRequested)
+            return STEP_ABORTED;
+        DWORD waited = GetTickCount() - sinceTick;
+        if (waited >= idleTimeoutMs)
+            return STEP_TIMED_OUT;
+        DWORD step = idleTimeoutMs - waited < waitStepMs ? idleTimeoutMs - waited : waitStepMs;
+        fd_set ready;
+        fd_set failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(connection, &ready);
+        FD_SET(connection, &failed);
+        timeval timeout = {static_cast<long>(step / 1000), static_cast<long>(step % 1000 * 1000)};
+        // Only a connect reports failure in the exception set; on a connection it means
+        // out-of-band data, which this client ignores.
+        fd_set* exceptions = what == WAIT_FOR_CONNECT ? &failed : nullptr;
+        int count = what == WAIT_FOR_RECEIVE ? select(0, &ready, nullptr, nullptr, &timeout)
+                                             : select(0, nullptr, &ready, exceptions, &timeout);
+        if (count == SOCKET_ERROR)
+            return STEP_FAILED;
+        if (count > 0)
+            return exceptions && FD_ISSET(connection, exceptions) ? STEP_FAILED : STEP_READY;
+    }
 }
 
 bool HttpFetcher::appendToResponse(const char* block, int32_t size) {
@@ -180,10 +285,6 @@ const char* HttpFetcher::responseBody(int32_t* bodyLength) const {
 
 void HttpFetcher::abort() {
     abortRequested = true;
-    EnterCriticalSection(&socketLock);
-    if (socket != INVALID_SOCKET)
-        shutdown(socket, SD_BOTH);
-    LeaveCriticalSection(&socketLock);
 }
 
 const char* HttpFetcher::responseData() const {

@@ -1,5 +1,6 @@
 // http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to
-// port 80, the whole response kept in memory. Another thread may abort a fetch in progress.
+// port 80, the whole response kept in memory. Another thread may abort a fetch in progress,
+// and a peer that falls silent ends it after the idle time.
 #pragma once
 
 #include <winsock2.h>
@@ -19,6 +20,8 @@ enum FetchResult : int32_t {
     FETCH_URL_REFUSED = -7,
     // The response could not be stored (no memory, or beyond the response limit).
     FETCH_RESPONSE_TOO_LARGE = -8,
+    // The peer did not complete the connection, take the request or send a byte for the idle time.
+    FETCH_TIMED_OUT = -9,
 };
 
 class HttpFetcher {
@@ -26,7 +29,11 @@ public:
     // The most bytes a response may have; a longer one is discarded with FETCH_RESPONSE_TOO_LARGE.
     static constexpr int32_t responseLimit = 32 * 1024 * 1024;
 
-    HttpFetcher();
+    // Generous: a slow server still answers within it, and a download that keeps receiving is
+    // never cut, however long it takes.
+    static constexpr DWORD defaultIdleTimeoutMs = 60000;
+
+    explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
@@ -35,7 +42,8 @@ public:
     int32_t fetch(const char* url, const char* extraHeaders);
     // The bytes after the first blank line, zero-terminated; valid until the next fetch.
     const char* responseBody(int32_t* bodyLength) const;
-    // Safe from any thread: sets the abort flag for good and shuts an open connection down.
+    // Safe from any thread: sets the abort flag for good. A fetch in progress sees it before its
+    // next step or within one wait step, and every fetch from then on returns FETCH_ABORTED.
     void abort();
 
     // Everything the last fetch received, zero-terminated; an empty text before any response.
@@ -43,14 +51,22 @@ public:
     int32_t responseSize() const { return responseLength; }
 
 private:
-    int32_t exchange(SOCKET connection, in_addr address, const char* request, int requestLength, char* chunk);
+    enum Readiness { STEP_READY, STEP_ABORTED, STEP_TIMED_OUT, STEP_FAILED };
+    enum WaitFor { WAIT_FOR_CONNECT, WAIT_FOR_SEND, WAIT_FOR_RECEIVE };
+
+    int32_t attempt(const char* url, const char* extraHeaders);
+    int32_t connectTo(SOCKET connection, in_addr address);
+    int32_t sendRequest(SOCKET connection, const char* request, int requestLength);
+    int32_t receiveResponse(SOCKET connection, char* chunk);
+    // Waits in short steps until the socket is ready, the abort flag is set, or idleTimeoutMs
+    // have passed since sinceTick.
+    Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
     bool appendToResponse(const char* block, int32_t size);
     void discardResponse();
 
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;
-    SOCKET socket = INVALID_SOCKET; // guarded by socketLock
+    const DWORD idleTimeoutMs;
     std::atomic<bool> abortRequested{false};
-    CRITICAL_SECTION socketLock;
 };

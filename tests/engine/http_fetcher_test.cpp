@@ -1,12 +1,15 @@
 // HTTP fetcher against scripted loopback servers, one 127.0.0.x address per test so that the
 // tests run in parallel, and against the project's nginx for a real server's response.
 #include "engine/http_fetcher.h"
+#include "tests/frame/import_hook.h"
 #include "tests/support/scripted_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,122 @@ DWORD WINAPI runFetch(void* call) {
     fetch->result = fetch->fetcher->fetch(fetch->url, userAgent);
     return 0;
 }
+
+// Redirects this program's imports of the Winsock calls that make up a fetch's steps, so that
+// a test sees each step the watched thread takes and can act right inside it; every call then
+// goes on to Winsock unchanged. Other threads (the scripted servers) pass straight through.
+class SocketStepWatch {
+public:
+    using Action = std::function<void(const char* step)>;
+
+    SocketStepWatch(DWORD thread, Action action) {
+        watched = thread;
+        onStep = std::move(action);
+        HMODULE winsock = GetModuleHandleA("ws2_32.dll");
+        for (Hook& hook : hooks()) {
+            hook.original = GetProcAddress(winsock, hook.name);
+            hook.installed = hook.original && replaceImport(GetModuleHandleA(nullptr), hook.original, hook.replacement);
+        }
+    }
+    ~SocketStepWatch() {
+        for (Hook& hook : hooks()) {
+            if (hook.installed)
+                replaceImport(GetModuleHandleA(nullptr), hook.replacement, hook.original);
+            hook.installed = false;
+        }
+        onStep = nullptr;
+        watched = 0;
+    }
+    SocketStepWatch(const SocketStepWatch&) = delete;
+    SocketStepWatch& operator=(const SocketStepWatch&) = delete;
+
+    static bool allInstalled() {
+        for (const Hook& hook : hooks()) {
+            if (!hook.installed)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Hook {
+        const char* name;
+        FARPROC replacement;
+        FARPROC original = nullptr;
+        bool installed = false;
+    };
+    enum { STEP_RESOLVE, STEP_SOCKET, STEP_CONNECT, STEP_SEND, STEP_RECV };
+
+    using HookTable = Hook[5];
+    static HookTable& hooks() {
+        static HookTable table = {
+            {"gethostbyname", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(resolveStep))},
+            {"socket", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(socketStep))},
+            {"connect", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(connectStep))},
+            {"send", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(sendStep))},
+            {"recv", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(recvStep))},
+        };
+        return table;
+    }
+    template <class Function> static Function take(int step) {
+        const Hook& hook = hooks()[step];
+        if (watched == GetCurrentThreadId() && onStep)
+            onStep(hook.name);
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(hook.original));
+    }
+    static hostent* WINAPI resolveStep(const char* name) {
+        return take<hostent*(WINAPI*)(const char*)>(STEP_RESOLVE)(name);
+    }
+    static SOCKET WINAPI socketStep(int family, int type, int protocol) {
+        return take<SOCKET(WINAPI*)(int, int, int)>(STEP_SOCKET)(family, type, protocol);
+    }
+    static int WINAPI connectStep(SOCKET s, const sockaddr* peer, int size) {
+        return take<int(WINAPI*)(SOCKET, const sockaddr*, int)>(STEP_CONNECT)(s, peer, size);
+    }
+    static int WINAPI sendStep(SOCKET s, const char* bytes, int size, int flags) {
+        return take<int(WINAPI*)(SOCKET, const char*, int, int)>(STEP_SEND)(s, bytes, size, flags);
+    }
+    static int WINAPI recvStep(SOCKET s, char* bytes, int size, int flags) {
+        return take<int(WINAPI*)(SOCKET, char*, int, int)>(STEP_RECV)(s, bytes, size, flags);
+    }
+
+    static inline DWORD watched = 0;
+    static inline Action onStep;
+};
+
+// A fetch on a thread of its own, for a test that aborts it or waits for its time-out. If the
+// fetch is still running when the test is done with it, the program reports that and ends:
+// the fetcher cannot be destroyed under a running fetch.
+class FetchThread {
+public:
+    FetchThread(HttpFetcher& fetcher, const char* url) : call{&fetcher, url, FETCH_OK} {
+        thread = CreateThread(nullptr, 0, runFetch, &call, CREATE_SUSPENDED, &id);
+    }
+    ~FetchThread() {
+        if (!thread)
+            return;
+        if (WaitForSingleObject(thread, generousMs) != WAIT_OBJECT_0) {
+            std::fprintf(stderr, "a fetch of %s still ran %lu ms after the test ended with it\n", call.url,
+                         static_cast<unsigned long>(generousMs));
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        CloseHandle(thread);
+    }
+    FetchThread(const FetchThread&) = delete;
+    FetchThread& operator=(const FetchThread&) = delete;
+
+    bool started() const { return thread != nullptr; }
+    DWORD threadId() const { return id; }
+    void run() { ResumeThread(thread); }
+    bool returnedWithin(DWORD timeoutMs) { return WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0; }
+    int32_t result() const { return call.result; }
+
+private:
+    FetchCall call;
+    DWORD id = 0;
+    HANDLE thread = nullptr;
+};
 
 TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
     struct Case {
@@ -243,47 +362,170 @@ TEST(HttpFetcher, AbortEndsABlockedReceiveAndEveryLaterFetch) {
     ScriptedServer server;
     ASSERT_TRUE(server.start("127.0.0.18", {held, reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
-    FetchCall call = {&fetcher, "http://127.0.0.18/feed", FETCH_OK};
-    HANDLE thread = CreateThread(nullptr, 0, runFetch, &call, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    bool replied = server.waitForReplies(1, generousMs);
-    // Lets the fetch reach its blocking receive; the outcome must be the same if it has not yet.
-    Sleep(100);
-    fetcher.abort();
-    bool returned = WaitForSingleObject(thread, generousMs) == WAIT_OBJECT_0;
-    if (!returned) {
-        server.stop(); // ends the held connection, so the fetch returns and the thread can be joined
-        WaitForSingleObject(thread, INFINITE);
+    {
+        FetchThread fetch(fetcher, "http://127.0.0.18/feed");
+        ASSERT_TRUE(fetch.started());
+        fetch.run();
+        EXPECT_TRUE(server.waitForReplies(1, generousMs));
+        // Lets the fetch reach its blocking receive; the outcome must be the same if it has not yet.
+        Sleep(100);
+        fetcher.abort();
+        ASSERT_TRUE(fetch.returnedWithin(generousMs)) << "the fetch was still receiving 10 s after abort";
+        EXPECT_EQ(fetch.result(), FETCH_ABORTED);
     }
-    CloseHandle(thread);
-    EXPECT_TRUE(replied);
-    ASSERT_TRUE(returned) << "the fetch was still receiving 10 s after abort";
-    EXPECT_EQ(call.result, FETCH_ABORTED);
     // The server holds its side open: only the fetcher can have ended the connection.
     EXPECT_TRUE(server.waitForClosed(1, generousMs));
 
     EXPECT_EQ(fetcher.fetch("http://127.0.0.18/feed", userAgent), FETCH_ABORTED);
     EXPECT_EQ(fetcher.responseSize(), 0);
-    ASSERT_TRUE(server.waitForClosed(2, generousMs));
-    // The later fetch still connected and sent its request before giving up.
-    EXPECT_EQ(server.received()[1], requestFor("/feed", "127.0.0.18"));
+    server.stop();
+    EXPECT_EQ(server.received().size(), 1u) << "a fetch after the abort contacted the server";
 }
 
-TEST(HttpFetcher, AbortWithoutFetchOnlySetsTheFlagForEveryLaterFetch) {
+TEST(HttpFetcher, AbortWithoutFetchMakesEveryLaterFetchReturnAbortedWithoutContactingAnyone) {
     ScriptedServer server;
     ASSERT_TRUE(server.start("127.0.0.19", {reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
     fetcher.abort();
     fetcher.abort();
-    // Failures before the receive keep their own codes.
-    EXPECT_EQ(fetcher.fetch("no-double-slash", userAgent), FETCH_URL_REFUSED);
-    EXPECT_EQ(fetcher.fetch("http://localhost:80/", userAgent), FETCH_RESOLVE_FAILED);
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.20/", userAgent), FETCH_CONNECT_FAILED);
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.19/feed", userAgent), FETCH_ABORTED);
-    EXPECT_EQ(fetcher.responseSize(), 0);
-    expectBody(fetcher, "");
-    ASSERT_TRUE(server.waitForClosed(1, generousMs));
-    EXPECT_EQ(server.received()[0], requestFor("/feed", "127.0.0.19"));
+    for (const char* url : {"no-double-slash", "http://localhost:80/", "http://127.0.0.20/", "http://127.0.0.19/feed"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(fetcher.fetch(url, userAgent), FETCH_ABORTED);
+        EXPECT_EQ(fetcher.responseSize(), 0);
+        expectBody(fetcher, "");
+    }
+    server.stop();
+    EXPECT_TRUE(server.received().empty());
+}
+
+// Peers whose silence no shutdown of the client's own can end: only the fetcher's abort or its
+// idle time-out can. Each test gives them addresses of its own.
+struct SilentPeer {
+    const char* name;
+    bool accepts;
+};
+const SilentPeer silentPeers[] = {
+    {"accepts and neither reads nor answers", true},
+    {"never accepts: the connect stays pending", false},
+};
+
+bool startSilent(ScriptedServer& server, const SilentPeer& peer, const char* address) {
+    if (!peer.accepts)
+        return server.startNeverAccepting(address);
+    ScriptedReply silent;
+    silent.silent = true;
+    return server.start(address, {silent});
+}
+
+TEST(HttpFetcher, AbortEndsAFetchThatASilentPeerHoldsInConnectOrReceive) {
+    const char* const addresses[] = {"127.0.0.41", "127.0.0.42"};
+    for (size_t i = 0; i < sizeof silentPeers / sizeof silentPeers[0]; ++i) {
+        const SilentPeer& peer = silentPeers[i];
+        SCOPED_TRACE(peer.name);
+        ScriptedServer server;
+        ASSERT_TRUE(startSilent(server, peer, addresses[i]));
+        const std::string url = "http://"s + addresses[i] + "/feed";
+        HttpFetcher fetcher;
+        FetchThread fetch(fetcher, url.c_str());
+        ASSERT_TRUE(fetch.started());
+        HANDLE lastStepTaken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(lastStepTaken, nullptr);
+        {
+            // The fetch has begun the step it will be held in: its connect, or its first receive.
+            const char* heldIn = peer.accepts ? "recv" : "connect";
+            SocketStepWatch watch(fetch.threadId(), [&](const char* step) {
+                if (std::strcmp(step, heldIn) == 0)
+                    SetEvent(lastStepTaken);
+            });
+            ASSERT_TRUE(SocketStepWatch::allInstalled());
+            fetch.run();
+            EXPECT_EQ(WaitForSingleObject(lastStepTaken, generousMs), WAIT_OBJECT_0) << "no " << heldIn;
+            // Lets the step reach its wait; the outcome must be the same if it has not yet.
+            Sleep(100);
+            fetcher.abort();
+            ASSERT_TRUE(fetch.returnedWithin(generousMs)) << "the fetch still ran 10 s after abort";
+        }
+        CloseHandle(lastStepTaken);
+        EXPECT_EQ(fetch.result(), FETCH_ABORTED);
+        EXPECT_EQ(fetcher.fetch(url.c_str(), userAgent), FETCH_ABORTED);
+    }
+}
+
+TEST(HttpFetcher, AbortDuringAnyStepEndsTheFetchBeforeTheNextStep) {
+    struct Case {
+        const char* abortIn;
+        const char* url;
+        std::vector<std::string> steps; // every step the fetch takes, the aborted one last
+    };
+    const Case cases[] = {
+        {"gethostbyname", "http://localhost/feed", {"gethostbyname"}},
+        {"socket", "http://127.0.0.43/feed", {"socket"}},
+        {"connect", "http://127.0.0.43/feed", {"socket", "connect"}},
+        {"send", "http://127.0.0.43/feed", {"socket", "connect", "send"}},
+        {"recv", "http://127.0.0.43/feed", {"socket", "connect", "send", "recv"}},
+    };
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.43", {reply({okHeader + "<rss/>"})}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.abortIn);
+        HttpFetcher fetcher;
+        std::vector<std::string> steps;
+        int32_t result;
+        {
+            SocketStepWatch watch(GetCurrentThreadId(), [&](const char* step) {
+                steps.emplace_back(step);
+                if (std::strcmp(step, c.abortIn) == 0)
+                    fetcher.abort();
+            });
+            ASSERT_TRUE(SocketStepWatch::allInstalled());
+            result = fetcher.fetch(c.url, userAgent);
+        }
+        EXPECT_EQ(result, FETCH_ABORTED);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST(HttpFetcher, APeerSilentForTheIdleTimeEndsTheFetchAsTimedOut) {
+    ScriptedReply headersThenNothing = reply({"HTTP/1.0 200 OK\r\n\r\n<rss>"});
+    headersThenNothing.holdOpen = true;
+    ScriptedServer heldServer;
+    ASSERT_TRUE(heldServer.start("127.0.0.44", {headersThenNothing}));
+    std::vector<std::string> urls = {"http://127.0.0.44/feed"};
+    const char* const addresses[] = {"127.0.0.46", "127.0.0.47"};
+    ScriptedServer silentServers[sizeof silentPeers / sizeof silentPeers[0]];
+    for (size_t i = 0; i < sizeof silentPeers / sizeof silentPeers[0]; ++i) {
+        ASSERT_TRUE(startSilent(silentServers[i], silentPeers[i], addresses[i])) << silentPeers[i].name;
+        urls.push_back("http://"s + addresses[i] + "/feed");
+    }
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        HttpFetcher fetcher(500);
+        FetchThread fetch(fetcher, url.c_str());
+        ASSERT_TRUE(fetch.started());
+        fetch.run();
+        ASSERT_TRUE(fetch.returnedWithin(generousMs)) << "no time-out after 10 s";
+        EXPECT_EQ(fetch.result(), FETCH_TIMED_OUT);
+    }
+    // The fetcher closed its connection on its own.
+    EXPECT_TRUE(heldServer.waitForClosed(1, generousMs));
+}
+
+TEST(HttpFetcher, ADownloadThatKeepsReceivingIsNeverCut) {
+    // Each block comes later than a wait step but well within the idle time; the whole
+    // download takes longer than the idle time.
+    std::vector<std::string> blocks = {okHeader};
+    std::string body;
+    for (int i = 0; i < 25; ++i) {
+        blocks.push_back("<item n=\"" + std::to_string(i) + "\"/>");
+        body += blocks.back();
+    }
+    ScriptedReply trickle = reply(blocks);
+    trickle.pauseMs = 150;
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.45", {trickle}));
+    HttpFetcher fetcher(2000);
+    EXPECT_EQ(fetcher.fetch("http://127.0.0.45/feed", userAgent), FETCH_OK);
+    expectBody(fetcher, body);
 }
 
 TEST(HttpFetcher, BodyFromNginxEqualsTheSampleFile) {

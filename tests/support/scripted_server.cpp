@@ -10,11 +10,14 @@ namespace {
 
 constexpr u_short httpPort = 80;
 constexpr long waitSliceMicroseconds = 10000;
-constexpr DWORD blockPauseMs = 20;
+constexpr DWORD silentPollMs = 10;
 // A client whose request never ends its header block gets the reply anyway, so that a test
 // fails on what the client does with it instead of waiting for ever.
 constexpr DWORD requestWaitMs = 5000;
 constexpr size_t sendPieceSize = 64 * 1024;
+// A loopback connection completes at once; one still pending after this long was dropped.
+constexpr long fillerConnectSeconds = 2;
+constexpr int maxBacklogFillers = 8;
 
 } // namespace
 
@@ -35,6 +38,76 @@ bool ScriptedServer::start(const char* address, std::vector<ScriptedReply> repli
     if (thread || listener != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
+    if (!listenOn(address, SOMAXCONN))
+        return false;
+    stopping = false;
+    thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
+    if (!thread) {
+        closesocket(listener);
+        listener = INVALID_SOCKET;
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedServer::startNeverAccepting(const char* address) {
+    if (thread || listener != INVALID_SOCKET || !listenOn(address, 0))
+        return false;
+    sockaddr_in peer = {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(httpPort);
+    peer.sin_addr.s_addr = inet_addr(address);
+    // Linux completes connections until the accept queue exceeds the backlog and drops every
+    // later attempt; the first of this server's own attempts that stays pending shows it.
+    for (int i = 0; i < maxBacklogFillers; ++i) {
+        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (filler == INVALID_SOCKET)
+            break;
+        backlogFillers.push_back(filler);
+        u_long nonBlocking = 1;
+        if (ioctlsocket(filler, FIONBIO, &nonBlocking) == SOCKET_ERROR)
+            break;
+        if (connect(filler, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+            continue;
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            break;
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(filler, &writable);
+        FD_SET(filler, &failed);
+        timeval wait = {fillerConnectSeconds, 0};
+        int ready = select(0, nullptr, &writable, &failed, &wait);
+        if (ready == 0)
+            return true;
+        int error = 0;
+        int size = sizeof error;
+        if (ready == SOCKET_ERROR || FD_ISSET(filler, &failed) ||
+            getsockopt(filler, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == SOCKET_ERROR || error != 0)
+            break;
+    }
+    stop();
+    return false;
+}
+
+void ScriptedServer::stop() {
+    stopping = true;
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        thread = nullptr;
+    }
+    for (SOCKET filler : backlogFillers)
+        closesocket(filler);
+    backlogFillers.clear();
+    if (listener != INVALID_SOCKET) {
+        closesocket(listener);
+        listener = INVALID_SOCKET;
+    }
+}
+
+bool ScriptedServer::listenOn(const char* address, int backlog) {
     listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET)
         return false;
@@ -46,32 +119,12 @@ bool ScriptedServer::start(const char* address, std::vector<ScriptedReply> repli
     local.sin_port = htons(httpPort);
     local.sin_addr.s_addr = inet_addr(address);
     if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-        listen(listener, SOMAXCONN) == SOCKET_ERROR) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
-        return false;
-    }
-    stopping = false;
-    thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
-    if (!thread) {
+        listen(listener, backlog) == SOCKET_ERROR) {
         closesocket(listener);
         listener = INVALID_SOCKET;
         return false;
     }
     return true;
-}
-
-void ScriptedServer::stop() {
-    stopping = true;
-    if (thread) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
-    if (listener != INVALID_SOCKET) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
-    }
 }
 
 bool ScriptedServer::waitForReplies(int count, DWORD timeoutMs) {
@@ -128,6 +181,14 @@ void ScriptedServer::acceptConnections() {
 }
 
 void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& reply) {
+    if (reply.silent) {
+        countReply();
+        while (!stopping)
+            Sleep(silentPollMs);
+        closesocket(connection);
+        recordEnded(std::string());
+        return;
+    }
     std::string bytes;
     DWORD acceptedTick = GetTickCount();
     while (bytes.find("\r\n\r\n") == std::string::npos) {
@@ -138,13 +199,10 @@ void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& rep
     bool sending = true;
     for (size_t i = 0; i < reply.blocks.size() && sending; ++i) {
         if (i > 0)
-            Sleep(blockPauseMs);
+            Sleep(reply.pauseMs);
         sending = sendAll(connection, reply.blocks[i]);
     }
-    EnterCriticalSection(&lock);
-    ++repliesSent;
-    WakeAllConditionVariable(&progress);
-    LeaveCriticalSection(&lock);
+    countReply();
 
     if (!reply.holdOpen)
         shutdown(connection, SD_SEND);
@@ -152,7 +210,17 @@ void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& rep
     while (receiveSome(connection, bytes)) {
     }
     closesocket(connection);
+    recordEnded(std::move(bytes));
+}
 
+void ScriptedServer::countReply() {
+    EnterCriticalSection(&lock);
+    ++repliesSent;
+    WakeAllConditionVariable(&progress);
+    LeaveCriticalSection(&lock);
+}
+
+void ScriptedServer::recordEnded(std::string bytes) {
     EnterCriticalSection(&lock);
     connectionBytes.push_back(std::move(bytes));
     WakeAllConditionVariable(&progress);

@@ -1,5 +1,6 @@
 // scripted_server.h — a test peer on 127.0.0.x:80 that plays a fixed reply on each connection,
-// including replies no real server sends, and records the exact bytes each connection received.
+// including replies no real server sends (silence, or never accepting at all), and records the
+// exact bytes each connection received.
 #pragma once
 
 #include <winsock2.h>
@@ -12,10 +13,14 @@
 // What the server does on one connection once it has read the request's header block (or
 // waited 5 s for it).
 struct ScriptedReply {
-    std::vector<std::string> blocks; // sent in order, each after a short pause so the client sees them apart
+    std::vector<std::string> blocks; // sent in order, each after a pause so the client sees them apart
+    DWORD pauseMs = 20;              // between two blocks
     // Afterwards keep the connection open, sending nothing, until the client closes it or the
     // server stops; otherwise close the sending side and wait for the client to close.
     bool holdOpen = false;
+    // Accept, then neither read nor send nor close until the server stops: the client's own
+    // shutdown reaches no one. The connection counts as replied to once accepted.
+    bool silent = false;
 };
 
 class ScriptedServer {
@@ -28,6 +33,9 @@ public:
     // Listens on address:80, serving one connection at a time: the n-th connection gets
     // replies[n], any later one the last reply. False when the address cannot be bound.
     bool start(const char* address, std::vector<ScriptedReply> replies);
+    // Listens on address:80 with a full backlog and never accepts: the system drops a client's
+    // connection attempts, so its connect stays pending. False when that state cannot be made.
+    bool startNeverAccepting(const char* address);
     // Until `count` connections have had their whole reply sent.
     bool waitForReplies(int count, DWORD timeoutMs);
     // Until `count` connections have ended: the client closed (or the server stopped) and the
@@ -42,10 +50,13 @@ private:
     static DWORD WINAPI threadMain(void* server);
     void acceptConnections();
     void serveConnection(SOCKET connection, const ScriptedReply& reply);
+    void countReply();
+    void recordEnded(std::string bytes);
     // False once the server is stopping, on a socket error, or after timeoutMs.
     bool waitUntilReady(SOCKET target, bool forWriting, DWORD timeoutMs = INFINITE);
     bool receiveSome(SOCKET connection, std::string& bytes, DWORD timeoutMs = INFINITE);
     bool sendAll(SOCKET connection, const std::string& block);
+    bool listenOn(const char* address, int backlog);
     int countOf(bool closed) const; // call under lock
     bool waitForCount(bool closed, int count, DWORD timeoutMs);
 
@@ -57,4 +68,5 @@ private:
     CONDITION_VARIABLE progress;              // signalled whenever one of the two below grows
     int repliesSent = 0;                      // guarded by lock
     std::vector<std::string> connectionBytes; // one per ended connection; guarded by lock
+    std::vector<SOCKET> backlogFillers;       // this server's own connections that fill its backlog
 };

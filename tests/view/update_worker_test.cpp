@@ -692,4 +692,67 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
     stopUpdate();
 }
 
+// Servers that never answer: no shutdown of the client's own ends their silence, so only the
+// fetcher's abort can end the run that waits on them.
+
+ScriptedReply silent() {
+    ScriptedReply reply;
+    reply.silent = true;
+    return reply;
+}
+
+TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.136", {silent()}));
+    start(settingsFor({{"Silent", "http://127.0.0.136/feed.xml"}}));
+    broadcast("@Skimlet.update");
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+    {
+        Watchdog watchdog("a settings read while a feed's server stays silent", generousMs);
+        broadcast("@Skimlet.settings.read");
+    }
+    EXPECT_FALSE(updateRunning());
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"Silent"});
+}
+
+TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
+    ScriptedServer server;
+    ScriptedServer later;
+    ASSERT_TRUE(server.start("127.0.0.137", {silent()}));
+    ASSERT_TRUE(later.start("127.0.0.138", {served(rssDocument("Later", {{"L1", "http://example.org/l1"}}))}));
+    start(settingsFor({{"Silent", "http://127.0.0.137/feed.xml"}, {"Later", "http://127.0.0.138/feed.xml"}}));
+    broadcast("@Skimlet.update");
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+    {
+        Watchdog watchdog("endPlugin while a feed's server stays silent", generousMs);
+        stopPlugin();
+    }
+    EXPECT_FALSE(updateRunning());
+    EXPECT_EQ(feedView(0).title, std::string("Silent") + downloadFailed);
+    devhost::pumpMessagesFor(settleMs);
+    later.stop();
+    EXPECT_TRUE(later.received().empty()) << "the run went on after endPlugin";
+}
+
+TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLaterFeed) {
+    ScriptedServer neverAccepting;
+    ScriptedServer second;
+    ASSERT_TRUE(neverAccepting.startNeverAccepting("127.0.0.139"));
+    ASSERT_TRUE(second.start("127.0.0.135", {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
+    start(settingsFor({{"Pending", "http://127.0.0.139/feed.xml"}, {"Second", "http://127.0.0.135/feed.xml"}}));
+    broadcast("@Skimlet.update");
+    // Lets the worker reach its connect; the outcome must be the same if it has not yet.
+    devhost::pumpMessagesFor(settleMs);
+    ASSERT_TRUE(updateRunning());
+    {
+        Watchdog watchdog("endPlugin while a feed's connect is pending", generousMs);
+        stopPlugin();
+    }
+    EXPECT_FALSE(updateRunning());
+    EXPECT_EQ(feedView(0).title, std::string("Pending") + downloadFailed);
+    devhost::pumpMessagesFor(settleMs);
+    second.stop();
+    EXPECT_TRUE(second.received().empty()) << "the second feed was contacted after endPlugin";
+}
+
 } // namespace
