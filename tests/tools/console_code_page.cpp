@@ -2,13 +2,14 @@
 // console's output code page before and after it, and the program's exit code, to a file:
 // "<before> <after> <exit code>". It starts from code page 850, which is neither UTF-8 nor a
 // console's default, so that a program that switches and leaves the console switched shows.
+// Given a marker file, it presses Ctrl+C in the console once the marker exists.
 #include <windows.h>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: console_code_page RESULT-FILE \"COMMAND LINE\"\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: console_code_page RESULT-FILE \"COMMAND LINE\" [INTERRUPT-MARKER]\n", stderr);
         return 2;
     }
     const UINT before = 850;
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
         return 3;
     }
     CloseHandle(process.hThread);
+    if (argc == 4) {
+        for (int waited = 0; GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES && waited < 1200; ++waited)
+            Sleep(100);
+        // Set after the start, so that only this program ignores it.
+        SetConsoleCtrlHandler(nullptr, TRUE);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    }
     DWORD code = 0;
     const bool ended = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0 &&
                        GetExitCodeProcess(process.hProcess, &code);

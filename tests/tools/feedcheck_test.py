@@ -25,14 +25,16 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def code_pages_around(command):
-    """(before, after, exit code) of a command run by console_code_page in a console of its own.
-    A terminal gives Wine's programs a real console, as a user's console window would."""
+def code_pages_around(command, interrupt_marker=None):
+    """(before, after, exit code) of a command run by console_code_page in a console of its own,
+    interrupted with Ctrl+C once interrupt_marker exists if one is given. A terminal gives Wine's
+    programs a real console, as a user's console window would."""
     with tempfile.TemporaryDirectory() as directory:
         result = os.path.join(directory, "result.txt")
+        arguments = [wine_path(result), command] + ([wine_path(interrupt_marker)] if interrupt_marker else [])
         controller, terminal = pty.openpty()
         try:
-            process = subprocess.Popen([EMULATOR, CONSOLE_CODE_PAGE, wine_path(result), command],
+            process = subprocess.Popen([EMULATOR, CONSOLE_CODE_PAGE, *arguments],
                                        stdin=terminal, stdout=terminal, stderr=terminal)
         finally:
             os.close(terminal)
@@ -64,10 +66,15 @@ def _drain(controller, shown):
 
 
 class BodyServer:
-    """Answers each request on BODY_ADDRESS:80 with a 200 response and the body given for its path."""
+    """Answers each request on BODY_ADDRESS:80 with a 200 response and the body given for its path;
+    a request for HELD writes held_marker and is never answered."""
 
-    def __init__(self, bodies):
+    HELD = "/held.xml"
+
+    def __init__(self, bodies, held_marker=None):
         self.bodies = bodies
+        self.held_marker = held_marker
+        self.held = []
         self.listener = socket.create_server((BODY_ADDRESS, 80))
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
@@ -78,14 +85,19 @@ class BodyServer:
                 connection, _ = self.listener.accept()
             except OSError:
                 return
+            request = b""
+            while b"\r\n\r\n" not in request:
+                block = connection.recv(4096)
+                if not block:
+                    break
+                request += block
+            path = request.split(b" ")[1].decode() if request.count(b" ") >= 2 else ""
+            if path == self.HELD:
+                self.held.append(connection)
+                with open(self.held_marker, "w"):
+                    pass
+                continue
             with connection:
-                request = b""
-                while b"\r\n\r\n" not in request:
-                    block = connection.recv(4096)
-                    if not block:
-                        break
-                    request += block
-                path = request.split(b" ")[1].decode() if request.count(b" ") >= 2 else ""
                 connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + self.bodies.get(path, b""))
 
     def url(self, path):
@@ -98,6 +110,8 @@ class BodyServer:
         self.listener.shutdown(socket.SHUT_RDWR)  # wakes the waiting accept
         self.listener.close()
         self.thread.join(timeout=30)
+        for connection in self.held:
+            connection.close()
 
 
 class FeedCheckTool(unittest.TestCase):
@@ -188,6 +202,15 @@ class FeedCheckTool(unittest.TestCase):
             with self.subTest(command=command):
                 before, after, code = code_pages_around(command)
                 self.assertEqual((after, code), (before, want_code))
+
+    def test_the_console_keeps_its_code_page_when_the_tool_is_interrupted(self):
+        with tempfile.TemporaryDirectory() as directory:
+            marker = os.path.join(directory, "requested")
+            with BodyServer({}, held_marker=marker) as server:
+                # Ctrl+C while the tool waits for a server that never answers.
+                before, after, _ = code_pages_around(f'"{wine_path(TOOL)}" {server.url(BodyServer.HELD)}', marker)
+            self.assertTrue(os.path.exists(marker), "the tool never asked the server")
+            self.assertEqual(after, before)
 
     def test_plain_output_names_outcome_title_and_items(self):
         code, out, _ = run("--file", os.path.join(SAMPLES, "science-rdf.xml"))
