@@ -4,12 +4,14 @@
 #include "engine/feed_model.h"
 #include "engine/feed_request.h"
 #include "engine/http_fetcher.h"
+#include "tools/utf8_console.h"
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -27,8 +29,10 @@ struct Check {
     int32_t fetchResult = 0;
 };
 
-Outcome readBody(Feed& feed, const char* body) {
-    if (*body == '\0')
+// As the plugin's update worker does: no data means no body bytes at all; a body whose first
+// byte is zero is an empty document for the reader, which gives a parse error.
+Outcome readBody(Feed& feed, const char* body, size_t length) {
+    if (length == 0)
         return OUTCOME_NO_DATA;
     switch (readFeedDocument(feed, body)) {
     case DOC_STORED: return OUTCOME_STORED;
@@ -49,7 +53,7 @@ Check checkUrl(Feed& feed, const char* url) {
     }
     int32_t length = 0;
     const char* body = fetcher.responseBody(&length);
-    check.outcome = length == 0 ? OUTCOME_NO_DATA : readBody(feed, body);
+    check.outcome = readBody(feed, body, static_cast<size_t>(length));
     return check;
 }
 
@@ -145,9 +149,7 @@ void printText(const Feed& feed, const Check& check) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     bool json = false;
     const char* url = nullptr;
     const char* path = nullptr;
@@ -170,7 +172,6 @@ int main(int argc, char** argv) {
 
     // Exact bytes: no CR before every LF.
     _setmode(_fileno(stdout), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
 
     Feed feed("", url ? url : "", true);
     Check check;
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Like a download, the document ends at its first zero byte.
-        check.outcome = readBody(feed, contents.c_str());
+        check.outcome = readBody(feed, contents.c_str(), contents.size());
     }
 
     if (json)
@@ -191,4 +192,17 @@ int main(int argc, char** argv) {
     else
         printText(feed, check);
     return check.outcome == OUTCOME_STORED ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Utf8Console console;
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // A large document's tree can exhaust the address space; the console is still put back.
+        std::fputs("skimlet-feedcheck: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -7,12 +7,12 @@
 #include "frame/frame_state.h"
 #include "frame/window_surface.h"
 #include "frame/gdi_objects.h"
+#include "view/browser_link.h"
 #include "view/feed_settings_record.h"
 
 #include <shellapi.h>
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -51,15 +51,15 @@ void layout(const WINDOWPOS& position) {
 }
 
 void openSelectedLink() {
-    std::string link;
+    BrowserLink link;
     {
         FeedLock lock;
         if (state.selectedIndex < 0 || state.selectedIndex >= displayLineCount())
             return;
-        link = displayLineAt(state.selectedIndex).link;
+        if (!browserLink(displayLineAt(state.selectedIndex).link, link))
+            return;
     }
-    if (isOpenableLink(link.c_str()))
-        ShellExecuteA(frameState()->window, "open", link.c_str(), nullptr, nullptr, SW_SHOW);
+    ShellExecuteA(frameState()->window, "open", link.text, nullptr, nullptr, SW_SHOW);
 }
 
 bool controlHeld() {
@@ -161,10 +161,6 @@ void paintLines(HDC dc) {
 
 ListViewState& listViewState() {
     return state;
-}
-
-bool isOpenableLink(const char* link) {
-    return _strnicmp(link, "http://", 7) == 0 || _strnicmp(link, "https://", 8) == 0;
 }
 
 int32_t hitTestLine(int32_t x, int32_t y) {

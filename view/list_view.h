@@ -20,7 +20,3 @@ ListViewState& listViewState();
 
 // The display line under a point in window coordinates, or -1.
 int32_t hitTestLine(int32_t x, int32_t y);
-
-// True for the links that "open" may be given: web addresses only, since a path or another
-// scheme from a downloaded document would make the shell run a program.
-bool isOpenableLink(const char* link);

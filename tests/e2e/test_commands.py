@@ -138,8 +138,8 @@ class Commands(unittest.TestCase):
 
     def test_settings_commands_and_about(self):
         for sandbox, out, closer_code, about in self.each_channel():
-            # The editor stand-in was started on the settings file.
-            self.assertEqual(self.wait_for_lines(sandbox, "opened.txt", 1), [sandbox.win("Skimlet.rc")])
+            # The editor stand-in was started on the settings file, given as one argument.
+            self.assertEqual(self.wait_for_lines(sandbox, "opened.txt", 1), ["1\t" + sandbox.win("Skimlet.rc")])
             self.assertEqual(closer_code, 0, "no About box came")
             self.assertEqual(about.split("\n")[:5], ABOUT_LINES)
             self.assertTrue(about.split("\n")[5].startswith("http://"), about)

@@ -1,9 +1,11 @@
 """Opening a line's link with a double click and with Enter, through the "open" command that the
-test prefix registers for http links: a recorder that writes down every address it is given."""
+test prefix registers for http links: a recorder that writes down the arguments it is given."""
 import os
 import subprocess
 import time
 import unittest
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
 
 import config
 import picture
@@ -15,6 +17,14 @@ from web_server import WebServer, served_directory
 server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
+AWKWARD = os.path.join(config.FIXTURES, "links.xml")
+# What an address may hold as it is (RFC 3986: unreserved, gen-delims, sub-delims) and '%'.
+ADDRESS_SAFE = "-._~:/?#[]@!$&'()*+,;=%"
+
+
+def opened(link):
+    """The recorder's line for a link that reached it as one argument."""
+    return "1\t" + link
 
 
 def setUpModule():
@@ -24,8 +34,9 @@ def setUpModule():
     command = f'"{wine_path(config.RECORDER)}" "%1"'
     subprocess.run([config.EMULATOR, "reg", "add", r"HKCR\http\shell\open\command", "/ve", "/d", command, "/f"],
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    served = served_directory(config.WORK, "served", {
-        name: os.path.join(config.SAMPLES, name) for name in ("news-rss.xml", "science-rdf.xml")})
+    files = {name: os.path.join(config.SAMPLES, name) for name in ("news-rss.xml", "science-rdf.xml")}
+    files["links.xml"] = AWKWARD
+    served = served_directory(config.WORK, "served", files)
     server = WebServer(os.path.join(config.WORK, "nginx"))
     server.start(served)
 
@@ -67,12 +78,37 @@ class OpeningLinks(unittest.TestCase):
             sandbox.write(f"opened-{count}", "")
         out = host.wait()
         self.assertEqual(out.code, 0, out.describe())
-        self.assertEqual(sandbox.lines_of("opened.txt"), [NEWS.entries[0].link, NEWS.entries[1].link, SCIENCE.link,
-                                                          SCIENCE.entries[1].link])
+        self.assertEqual(sandbox.lines_of("opened.txt"), [opened(NEWS.entries[0].link), opened(NEWS.entries[1].link),
+                                                          opened(SCIENCE.link), opened(SCIENCE.entries[1].link)])
         for name, rows in (("click", [1]), ("down", [2]), ("header", [4]), ("nothing", []), ("enter", [0])):
             with self.subTest(picture=name):
                 shot = picture.read_png(sandbox.path(f"{name}.png"))
                 self.assertEqual(picture.selected_rows(shot, geometry, SELECT_COLOUR), rows)
+
+    def test_each_link_reaches_the_browser_as_one_argument_with_unsafe_bytes_encoded(self):
+        # The links as the document holds them (no white-space runs, so no condensing applies),
+        # and the percent-encoding of their UTF-8 bytes by Python's own routine.
+        links = [item.findtext("link") for item in ElementTree.parse(AWKWARD).getroot().iter("item")]
+        expected = [opened(urllib.parse.quote(link.encode("utf-8"), safe=ADDRESS_SAFE)) for link in links]
+        sandbox = Sandbox(self._testMethodName)
+        settings = base_settings()
+        sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url("links.xml"))]))
+        geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT, FONT_HEIGHT)
+        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} Awkward links",
+                  "click {} {}".format(*geometry.row_centre(1))]
+        for count in range(1, len(links) + 1):
+            script += ["key enter", f"wait-file {WAIT_MS} {sandbox.win(f'opened-{count}')}", "key down"]
+        host = HostProcess(sandbox, script + ["stop"])
+        for count in range(1, len(links) + 1):
+            self.wait_for_lines(host, sandbox, count)
+            sandbox.write(f"opened-{count}", "")
+        out = host.wait()
+        self.assertEqual(out.code, 0, out.describe())
+        recorded = sandbox.lines_of("opened.txt")
+        for link, want, got in zip(links, expected, recorded):
+            with self.subTest(link=link):
+                self.assertEqual(got, want)
+        self.assertEqual(len(recorded), len(links))
 
     def wait_for_lines(self, host, sandbox, count):
         deadline = time.monotonic() + HOST_TIMEOUT

@@ -13,6 +13,7 @@
 #include "host/host_runtime.h"
 #include "host/window_picture.h"
 #include "tests/support/wine_path.h"
+#include "view/browser_link.h"
 #include "view/feed_settings_record.h"
 #include "view/list_view.h"
 

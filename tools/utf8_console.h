@@ -1,0 +1,11 @@
+// utf8_console.h — the console's output code page switched to UTF-8 while the tool runs, and
+// put back as the user had it however the tool ends: a return, an error or Ctrl+C.
+#pragma once
+
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+};
