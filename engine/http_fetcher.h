@@ -41,11 +41,12 @@ public:
     // Everything the last fetch received, zero-terminated; an empty text before any response.
     const char* responseData() const;
     int32_t responseSize() const { return responseLength; }
+    // Frees the response storage; the next fetch allocates it anew.
+    void discardResponse();
 
 private:
     int32_t exchange(SOCKET connection, in_addr address, const char* request, int requestLength, char* chunk);
     bool appendToResponse(const char* block, int32_t size);
-    void discardResponse();
 
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response

@@ -8,7 +8,7 @@
 
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
-#include "engine/xml_nesting_guard.h"
+#include "engine/xml_guard.h"
 
 #include <cctype>
 #include <cstdio>
@@ -86,7 +86,7 @@ ReadFigures readDocument(const char* label, const std::string& document) {
 
 // The reader has stored this document, so the guard accepts it: only its time is of interest.
 void timeGuard(const char* label, const std::string& document, const Timing& read) {
-    const Timing timing = timeRuns([&] { xmlNestingWithin(document.c_str(), maxDocumentNesting); });
+    const Timing timing = timeRuns([&] { xmlWithinLimits(document.c_str(), {maxDocumentNesting, maxElementAttributes, maxDocumentNodes}); });
     std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read | best %.3f ms of %d\n", label, timing.medianMs,
                 throughput(static_cast<double>(document.size()), timing.medianMs),
                 read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
