@@ -23,7 +23,7 @@ extern const char* const STATUS_INVALID_FORMAT;  // " - ERROR: Invalid document 
 // Documents beyond these bounds are refused unparsed, as parse errors (see the reader for why).
 constexpr int maxDocumentNesting = 256;
 constexpr int maxElementAttributes = 256;
-constexpr int maxDocumentNodes = 300000;
+constexpr int maxDocumentNodes = 250000;
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
 // Memory that runs out while reading gives DOC_PARSE_ERROR.

@@ -24,7 +24,7 @@ enum FetchResult : int32_t {
 class HttpFetcher {
 public:
     // The most bytes a response may have; a longer one is discarded with FETCH_RESPONSE_TOO_LARGE.
-    static constexpr int32_t responseLimit = 32 * 1024 * 1024;
+    static constexpr int32_t responseLimit = 8 * 1024 * 1024;
 
     HttpFetcher();
     ~HttpFetcher();

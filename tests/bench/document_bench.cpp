@@ -4,7 +4,7 @@
 #include "bench_sections.h"
 
 #include "bench_measure.h"
-#include "heap_counter.h"
+#include "tests/support/heap_counter.h"
 
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
