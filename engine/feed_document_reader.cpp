@@ -1,8 +1,9 @@
-// feed_document_reader.cpp — reads an RSS 2.0 or RDF body into a feed with TinyXML; a body nested
-// too deep for the parser's recursion is refused before TinyXML sees it.
+// feed_document_reader.cpp — reads an RSS 2.0 or RDF body into a feed with TinyXML. A body that
+// would make the parser recurse too deep, or cost too much time or memory, is refused before
+// TinyXML sees it; memory that runs out all the same makes the reading fail, never the process.
 #include "engine/feed_document_reader.h"
 
-#include "engine/xml_nesting_guard.h"
+#include "engine/xml_guard.h"
 
 #include <tinyxml.h>
 #include <windows.h>
@@ -52,6 +53,13 @@ private:
     std::unique_ptr<char[]> converted;
 };
 
+// The parser recurses once per level; it compares each attribute of an element with every
+// earlier one; its tree costs about 150 bytes a node. Real feeds stay far below each bound: a
+// few levels, at most a few dozen namespace declarations on the root, and 25 bytes or more of
+// document per node even in podcast feeds of many MB (element, text and attributes of short
+// fields), so that a document at the response limit holds fewer nodes than allowed here.
+constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
+
 std::unique_ptr<FeedItem> readItem(const TiXmlElement& entry, bool convert) {
     auto item = std::make_unique<FeedItem>();
     item->title.set(FieldText(entry, "title", convert).get());
@@ -60,11 +68,8 @@ std::unique_ptr<FeedItem> readItem(const TiXmlElement& entry, bool convert) {
     return item;
 }
 
-} // namespace
-
-DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
-    if (!xmlNestingWithin(body, maxDocumentNesting))
-        return DOC_PARSE_ERROR;
+// Reads into a feed of its own, so that a failure at any point leaves the caller's feed alone.
+DocumentOutcome readDocument(Feed& feed, const char* body) {
     TiXmlDocument document;
     document.Parse(body, nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
@@ -72,8 +77,8 @@ DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
     const bool convert = declaresUtf8(document);
 
     TiXmlHandle root(&document);
-    const TiXmlElement* channel = root.FirstChild("rss").FirstChild("channel").ToElement();
-    const TiXmlElement* holder = channel;
+    TiXmlElement* channel = root.FirstChild("rss").FirstChild("channel").ToElement();
+    TiXmlElement* holder = channel;
     if (!channel) {
         holder = root.FirstChild("rdf:RDF").ToElement();
         channel = root.FirstChild("rdf:RDF").FirstChild("channel").ToElement();
@@ -81,13 +86,33 @@ DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
             return DOC_INVALID_FORMAT;
     }
 
-    feed.setTitle(FieldText(*channel, "title", convert).get());
-    feed.setLink(FieldText(*channel, "link", false).get());
-    feed.setDescription(FieldText(*channel, "description", convert).get());
+    Feed read("", "", false);
+    read.setTitle(FieldText(*channel, "title", convert).get());
+    read.setLink(FieldText(*channel, "link", false).get());
+    read.setDescription(FieldText(*channel, "description", convert).get());
     // Every sibling after the first item is read as one, whatever its name (an RDF textinput too).
-    for (const TiXmlElement* entry = holder->FirstChildElement("item"); entry; entry = entry->NextSiblingElement())
-        feed.addItem(readItem(*entry, convert));
+    // Each is dropped from the tree once read, so the tree and the items never peak together.
+    for (TiXmlElement* entry = holder->FirstChildElement("item"); entry;) {
+        read.addItem(readItem(*entry, convert));
+        TiXmlElement* next = entry->NextSiblingElement();
+        holder->RemoveChild(entry);
+        entry = next;
+    }
+    feed.takeDocumentFrom(read);
     return DOC_STORED;
+}
+
+} // namespace
+
+DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
+    if (!xmlWithinLimits(body, documentLimits))
+        return DOC_PARSE_ERROR;
+    try {
+        return readDocument(feed, body);
+    } catch (const std::bad_alloc&) {
+        // The tree and the items read so far are gone with the unwinding.
+        return DOC_PARSE_ERROR;
+    }
 }
 
 std::unique_ptr<char[]> utf8ToAnsi(const char* text) {
@@ -95,14 +120,11 @@ std::unique_ptr<char[]> utf8ToAnsi(const char* text) {
         return nullptr;
     const int length = static_cast<int>(std::strlen(text));
     const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-    std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[wideLength + 1]());
-    if (!wide)
-        return nullptr;
+    std::unique_ptr<wchar_t[]> wide(new wchar_t[wideLength + 1]());
     MultiByteToWideChar(CP_UTF8, 0, text, length, wide.get(), wideLength);
     const int ansiLength = WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::unique_ptr<char[]> ansi(new (std::nothrow) char[ansiLength + 1]());
-    if (ansi)
-        WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, ansi.get(), ansiLength, nullptr, nullptr);
+    std::unique_ptr<char[]> ansi(new char[ansiLength + 1]());
+    WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, ansi.get(), ansiLength, nullptr, nullptr);
     return ansi;
 }
 

@@ -20,13 +20,16 @@ extern const char* const STATUS_NO_DATA;         // " - ERROR: Document contains
 extern const char* const STATUS_PARSE_ERROR;     // " - ERROR: Error parsing XML file"
 extern const char* const STATUS_INVALID_FORMAT;  // " - ERROR: Invalid document format"
 
-// Deeper documents are refused unparsed: the parser recurses once per level.
+// Documents beyond these bounds are refused unparsed, as parse errors (see the reader for why).
 constexpr int maxDocumentNesting = 256;
+constexpr int maxElementAttributes = 256;
+constexpr int maxDocumentNodes = 250000;
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
+// Memory that runs out while reading gives DOC_PARSE_ERROR.
 DocumentOutcome readFeedDocument(Feed& feed, const char* body);
 
-// A newly allocated ANSI text, or null for null (or when memory runs out).
+// A newly allocated ANSI text, or null for null; throws std::bad_alloc when memory runs out.
 std::unique_ptr<char[]> utf8ToAnsi(const char* text);
 
 // The text of the element's first child when that is text (CDATA included), else null.

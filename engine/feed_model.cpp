@@ -23,9 +23,21 @@ void Feed::addItem(std::unique_ptr<FeedItem> item) {
 }
 
 void Feed::moveItemsFrom(Feed& other) {
+    if (items.empty()) {
+        items.swap(other.items);
+        return;
+    }
+    items.reserve(items.size() + other.items.size());
     for (auto& item : other.items)
         items.push_back(std::move(item));
     other.items.clear();
+}
+
+void Feed::takeDocumentFrom(Feed& other) {
+    moveItemsFrom(other); // the only step that may allocate, so it goes first
+    titleText.swap(other.titleText);
+    linkText.swap(other.linkText);
+    descriptionText.swap(other.descriptionText);
 }
 
 const FeedItem* Feed::findItemByLink(const char* key) const {

@@ -15,6 +15,13 @@ public:
     const char* get() const { return value.c_str(); }
     void set(const char* text) { value.assign(text ? text : ""); }
     bool empty() const { return value.empty(); }
+    void swap(FeedText& other) noexcept { value.swap(other.value); }
+    // The characters, leaving this text empty.
+    std::string release() noexcept {
+        std::string out;
+        out.swap(value);
+        return out;
+    }
 
 private:
     std::string value;
@@ -36,10 +43,15 @@ public:
 
     void clearItems();
     void addItem(std::unique_ptr<FeedItem> item);
-    // Appends the other feed's items, which it no longer holds.
+    // Appends the other feed's items, which it no longer holds; nothing changes when memory runs
+    // out, and nothing is allocated when this feed has no items.
     void moveItemsFrom(Feed& other);
+    // Takes the other feed's title, link, description and items (appended), all or nothing; the
+    // other feed gets this feed's earlier texts.
+    void takeDocumentFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }
+    FeedItem& itemAt(int32_t position) { return *items[static_cast<size_t>(position)]; }
     // The first item whose link equals the key byte for byte, or null.
     const FeedItem* findItemByLink(const char* key) const;
 

@@ -27,7 +27,7 @@ enum FetchResult : int32_t {
 class HttpFetcher {
 public:
     // The most bytes a response may have; a longer one is discarded with FETCH_RESPONSE_TOO_LARGE.
-    static constexpr int32_t responseLimit = 32 * 1024 * 1024;
+    static constexpr int32_t responseLimit = 8 * 1024 * 1024;
 
     // Generous: a slow server still answers within it, and a download that keeps receiving is
     // never cut, however long it takes.
@@ -49,6 +49,8 @@ public:
     // Everything the last fetch received, zero-terminated; an empty text before any response.
     const char* responseData() const;
     int32_t responseSize() const { return responseLength; }
+    // Frees the response storage; the next fetch allocates it anew.
+    void discardResponse();
 
 private:
     enum Readiness { STEP_READY, STEP_ABORTED, STEP_TIMED_OUT, STEP_FAILED };
@@ -62,7 +64,6 @@ private:
     // have passed since sinceTick.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
     bool appendToResponse(const char* block, int32_t size);
-    void discardResponse();
 
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response

@@ -8,10 +8,12 @@
 
 #include "engine/bounded_format.h"
 #include "engine/display_list.h"
+#include "engine/exception_barrier.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/feed_request.h"
+#include "engine/link_index.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_messages.h"
@@ -19,7 +21,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,48 +62,61 @@ std::string sanitised(const char* text) {
     return out;
 }
 
+// The run's fetcher is published for aborts for exactly as long as it exists, however the run ends.
+class FetcherPublication {
+public:
+    explicit FetcherPublication(HttpFetcher& fetcher) { publishFetcher(&fetcher); }
+    ~FetcherPublication() { publishFetcher(nullptr); }
+    FetcherPublication(const FetcherPublication&) = delete;
+    FetcherPublication& operator=(const FetcherPublication&) = delete;
+};
+
+// What one feed's step leaves to announce: positions of the feed's new items.
+struct NewItems {
+    std::string caption;
+    std::vector<int32_t> positions;
+};
+
 // One feed's step after a successful download. Parsing and the search for new links run
 // outside the lock, on what only this thread holds; only the storing is exclusive.
-void storeDocument(int32_t position, const Feed& snapshot, const char* body,
-                   std::vector<std::string>& announcements) {
+void storeDocument(int32_t position, const LinkIndex* previousLinks, const char* body, NewItems& newItems) {
     Feed parsed("", "", true);
     DocumentOutcome outcome = readFeedDocument(parsed, body);
 
-    std::vector<std::string> newTitles;
-    if (outcome == DOC_STORED && snapshot.itemCount() > 0) {
+    if (outcome == DOC_STORED && previousLinks && !previousLinks->empty()) {
         for (int32_t i = 0; i < parsed.itemCount(); ++i) {
-            const FeedItem& item = parsed.itemAt(i);
-            if (!snapshot.findItemByLink(item.link.get()))
-                newTitles.emplace_back(item.title.get());
+            if (!previousLinks->contains(parsed.itemAt(i).link.get()))
+                newItems.positions.push_back(i);
         }
     }
 
-    std::string caption;
-    bool announce = false;
-    {
-        FeedLock lock;
-        Feed& feed = feedList().at(position);
-        if (outcome != DOC_STORED) {
-            feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
-            rebuildDisplayList();
-            return;
-        }
-        feed.setTitle(parsed.title());
-        feed.setLink(parsed.link());
-        feed.setDescription(parsed.description());
-        feed.moveItemsFrom(parsed);
+    FeedLock lock;
+    Feed& feed = feedList().at(position);
+    if (outcome != DOC_STORED) {
+        feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
         rebuildDisplayList();
-        announce = feedSettings().popupNotify;
-        caption = feed.caption();
-    }
-
-    if (!announce)
         return;
+    }
+    feed.takeDocumentFrom(parsed);
+    rebuildDisplayList();
+    if (!newItems.positions.empty())
+        newItems.caption = feed.caption();
+}
+
+// Each command is composed under the lock from the stored item and sent outside it.
+void announce(int32_t position, const NewItems& newItems) {
     HWND window = frameState()->window;
-    for (const std::string& title : newTitles) {
+    for (int32_t item : newItems.positions) {
         char command[newItemCommandSize];
-        formatNewItemCommand(command, window, caption.c_str(), title.c_str());
-        announcements.emplace_back(command);
+        {
+            FeedLock lock;
+            // The feeds outlive the run (a settings read waits for it); checked all the same.
+            if (position >= feedList().count() || item >= feedList().at(position).itemCount())
+                return;
+            formatNewItemCommand(command, window, newItems.caption.c_str(),
+                                 feedList().at(position).itemAt(item).title.get());
+        }
+        sendBroadcast(command);
     }
 }
 
@@ -111,51 +126,74 @@ void setErrorAndRebuild(int32_t position, const char* status) {
     rebuildDisplayList();
 }
 
-DWORD WINAPI runUpdate(void*) {
-    bool aborted = false;
-    {
-        HttpFetcher fetcher;
-        publishFetcher(&fetcher);
-        for (int32_t position = 0;; ++position) {
-            std::unique_ptr<Feed> snapshot;
-            std::string url;
-            {
-                FeedLock lock;
-                if (position >= feedList().count())
-                    break;
-                Feed& feed = feedList().at(position);
-                if (!feed.enabled)
-                    continue;
-                snapshot = std::make_unique<Feed>(feed);
-                url = feed.url();
-                feed.clearItems();
-                rebuildDisplayList();
-            }
+enum class StepEnd { next, last, aborted };
 
-            int32_t result = fetcher.fetch(url.c_str(), feedRequestHeaders);
-            if (result != FETCH_OK) {
-                setErrorAndRebuild(position, STATUS_DOWNLOAD_FAILED);
-                if (result == FETCH_ABORTED) {
-                    aborted = true;
-                    break;
-                }
-                continue;
-            }
-            int32_t length = 0;
-            const char* body = fetcher.responseBody(&length);
-            if (length == 0) {
-                setErrorAndRebuild(position, STATUS_NO_DATA);
-                continue;
-            }
-            std::vector<std::string> announcements;
-            storeDocument(position, *snapshot, body, announcements);
-            for (const std::string& command : announcements)
-                sendBroadcast(command.c_str());
-        }
-        publishFetcher(nullptr);
+// One enabled feed's step, from its snapshot to its announcements.
+StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
+    // Only the links of the items before the update are ever asked for, and only when new items
+    // are announced: the items move out of the feed (no copy), and only their links are kept.
+    Feed snapshot("", "", false);
+    bool announcing = false;
+    std::string url;
+    {
+        FeedLock lock;
+        if (position >= feedList().count())
+            return StepEnd::last;
+        Feed& feed = feedList().at(position);
+        if (!feed.enabled)
+            return StepEnd::next;
+        url = feed.url();
+        announcing = feedSettings().popupNotify;
+        if (announcing)
+            snapshot.moveItemsFrom(feed);
+        else
+            feed.clearItems();
+        rebuildDisplayList();
     }
+    try {
+        LinkIndex previousLinks;
+        previousLinks.takeLinksOf(snapshot);
+
+        int32_t result = fetcher.fetch(url.c_str(), feedRequestHeaders);
+        if (result != FETCH_OK) {
+            setErrorAndRebuild(position, STATUS_DOWNLOAD_FAILED);
+            return result == FETCH_ABORTED ? StepEnd::aborted : StepEnd::next;
+        }
+        int32_t length = 0;
+        const char* body = fetcher.responseBody(&length);
+        if (length == 0) {
+            setErrorAndRebuild(position, STATUS_NO_DATA);
+            return StepEnd::next;
+        }
+        NewItems newItems;
+        storeDocument(position, announcing ? &previousLinks : nullptr, body, newItems);
+        announce(position, newItems);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: what the step built is gone with the unwinding; the response storage
+        // goes too, and the run carries on with the next feed.
+        fetcher.discardResponse();
+        setErrorAndRebuild(position, STATUS_PARSE_ERROR);
+    }
+    return StepEnd::next;
+}
+
+DWORD runFeeds() {
+    HttpFetcher fetcher;
+    FetcherPublication publication(fetcher);
+    for (int32_t position = 0;; ++position) {
+        switch (updateFeed(position, fetcher)) {
+        case StepEnd::next:    break;
+        case StepEnd::last:    return 0;
+        case StepEnd::aborted: return 1;
+        }
+    }
+}
+
+// The thread's entry: whatever escapes a run ends it, and the flag is cleared all the same.
+DWORD WINAPI runUpdate(void*) {
+    const DWORD exitCode = runBarred(DWORD{1}, runFeeds);
     running = false;
-    return aborted ? 1 : 0;
+    return exitCode;
 }
 
 // Waits for a thread while delivering the messages that other threads send to this one. A sent
@@ -247,8 +285,10 @@ bool updateRunning() {
 }
 
 void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-    if (feedSettings().timerUpdate)
-        startUpdate();
+    runBarred([] {
+        if (feedSettings().timerUpdate)
+            startUpdate();
+    });
 }
 
 void formatNewItemCommand(char (&command)[newItemCommandSize], HWND window, const char* caption, const char* title) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "engine/exception_barrier.h"
+
 #include "base_settings.h"
 #include "content_hooks.h"
 #include "frame_state.h"
@@ -122,27 +124,35 @@ bool createPluginWindow(HINSTANCE instance, HWND dockOffer) {
 }
 
 int beginPlugin(HINSTANCE instance) {
-    if (alreadyRunning())
-        return 1;
-    return startResult(createPluginWindow(instance, nullptr));
+    return runBarred(1, [&] {
+        if (alreadyRunning())
+            return 1;
+        return startResult(createPluginWindow(instance, nullptr));
+    });
 }
 
 int beginSlitPlugin(HINSTANCE instance, HWND slit) {
-    if (alreadyRunning())
-        return 1;
-    setSlitWindow(slit);
-    return startResult(createPluginWindow(instance, nullptr));
+    return runBarred(1, [&] {
+        if (alreadyRunning())
+            return 1;
+        setSlitWindow(slit);
+        return startResult(createPluginWindow(instance, nullptr));
+    });
 }
 
 int beginPluginEx(HINSTANCE instance, HWND slit) {
-    if (alreadyRunning())
-        return 1;
-    return startResult(createPluginWindow(instance, slit));
+    return runBarred(1, [&] {
+        if (alreadyRunning())
+            return 1;
+        return startResult(createPluginWindow(instance, slit));
+    });
 }
 
-int endPlugin(HINSTANCE) {
+namespace {
+int stopPlugin() {
     PluginFrameState* frame = frameState();
-    contentShutdown();
+    // Whatever the content's stop ran into, the frame still releases what it owns.
+    runBarred([] { contentShutdown(); });
     if (slitWindow()) {
         tellSlit(slitWindow(), SLIT_MSG_REMOVE, frame->window);
         setSlitWindow(nullptr);
@@ -156,17 +166,24 @@ int endPlugin(HINSTANCE) {
     resetPostedRedraw();
     return UnregisterClassA(identityNames().className, frame->instance) ? 1 : 0;
 }
+}
+
+int endPlugin(HINSTANCE) {
+    return runBarred(0, stopPlugin);
+}
 
 // Ids 1 to 6 name a field; every other id the full name. Null for all before the first start.
 const char* pluginInfo(int id) {
-    const IdentityNames& names = identityNames();
-    switch (id) {
-    case ID_NAME:         return names.name;
-    case ID_VERSION:      return names.version;
-    case ID_AUTHOR:       return names.author;
-    case ID_RELEASE_DATE: return names.releaseDate;
-    case ID_WEB_PAGE:     return names.webPage;
-    case ID_EMAIL:        return names.email;
-    }
-    return names.fullName;
+    return runBarred<const char*>(nullptr, [id] {
+        const IdentityNames& names = identityNames();
+        switch (id) {
+        case ID_NAME:         return names.name;
+        case ID_VERSION:      return names.version;
+        case ID_AUTHOR:       return names.author;
+        case ID_RELEASE_DATE: return names.releaseDate;
+        case ID_WEB_PAGE:     return names.webPage;
+        case ID_EMAIL:        return names.email;
+        }
+        return names.fullName;
+    });
 }

@@ -6,6 +6,7 @@
 #include "broadcast_dispatch.h"
 #include "content_hooks.h"
 #include "core_menu.h"
+#include "engine/exception_barrier.h"
 #include "frame_state.h"
 #include "host_functions.h"
 #include "host_interface.h"
@@ -63,7 +64,8 @@ void onReconfigure() {
 }
 }
 
-LRESULT CALLBACK pluginWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+LRESULT dispatchMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (contentMessageHook(window, message, wParam, lParam))
         return 0;
     switch (message) {
@@ -79,4 +81,10 @@ LRESULT CALLBACK pluginWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case FRAME_MSG_REDRAW:     carryOutPostedRedraw(); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+}
+
+// A message whose handling threw is answered as handled.
+LRESULT CALLBACK pluginWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return runBarred(LRESULT{0}, [&] { return dispatchMessage(window, message, wParam, lParam); });
 }

@@ -4,7 +4,7 @@
 
 #include "bench_feeds.h"
 #include "bench_measure.h"
-#include "heap_counter.h"
+#include "tests/support/heap_counter.h"
 
 #include "engine/display_list.h"
 #include "engine/feed_lock.h"

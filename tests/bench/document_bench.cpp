@@ -4,15 +4,17 @@
 #include "bench_sections.h"
 
 #include "bench_measure.h"
-#include "heap_counter.h"
+#include "tests/support/heap_counter.h"
 
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
-#include "engine/xml_nesting_guard.h"
+#include "engine/link_index.h"
+#include "engine/xml_guard.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -86,7 +88,7 @@ ReadFigures readDocument(const char* label, const std::string& document) {
 
 // The reader has stored this document, so the guard accepts it: only its time is of interest.
 void timeGuard(const char* label, const std::string& document, const Timing& read) {
-    const Timing timing = timeRuns([&] { xmlNestingWithin(document.c_str(), maxDocumentNesting); });
+    const Timing timing = timeRuns([&] { xmlWithinLimits(document.c_str(), {maxDocumentNesting, maxElementAttributes, maxDocumentNodes}); });
     std::printf("guard %s: %.3f ms, %.1f MB/s, %.0f%% of the read | best %.3f ms of %d\n", label, timing.medianMs,
                 throughput(static_cast<double>(document.size()), timing.medianMs),
                 read.medianMs > 0 ? 100.0 * timing.medianMs / read.medianMs : 0.0, timing.bestMs, timing.runs);
@@ -132,29 +134,46 @@ void timeCharacterClass() {
                 timing.bestMs * 1e6 / static_cast<double>(text.size()), timing.runs);
 }
 
-// The update worker's check for new items after a download: every item's link looked up in the
-// snapshot of the items before it, one linear search each, while it holds the feed lock.
-bool timeNewItemCheck(const char* label, size_t size) {
-    const std::string document = rssDocument(size, "UTF-8");
-    Feed downloaded("Bench", "", true);
-    Feed unrelated("Bench", "", true);
-    if (readFeedDocument(downloaded, document.c_str()) != DOC_STORED ||
-        readFeedDocument(unrelated, rssDocument(size, "UTF-8", 1000000).c_str()) != DOC_STORED) {
-        std::printf("new-item check %s: the documents were not stored\n", label);
-        return false;
-    }
-    const Feed sameLinks(downloaded);
-    auto lookUpAll = [&downloaded](const Feed& snapshot) {
-        for (int32_t i = 0; i < downloaded.itemCount(); ++i)
-            snapshot.findItemByLink(downloaded.itemAt(i).link.get());
+// The update worker's check for new items after a download: the links of the items before it go
+// into an index, which every downloaded item's link is looked up in.
+void timeNewItemCheck(int32_t items) {
+    auto feedOf = [items](int first) {
+        auto feed = std::make_unique<Feed>("Bench", "", true);
+        for (int32_t i = 0; i < items; ++i) {
+            auto item = std::make_unique<FeedItem>();
+            item->link.set(("http://127.0.0.180/news/" + std::to_string(first + i)).c_str());
+            feed->addItem(std::move(item));
+        }
+        return feed;
     };
-    const Timing allKnown = timeRuns([&] { lookUpAll(sameLinks); });
-    const Timing allNew = timeRuns([&] { lookUpAll(unrelated); });
-    std::printf("new-item check %s, %d items: %.3f ms when every link is known, %.3f ms when none is | best %.3f and "
-                "%.3f ms of %d and %d\n",
-                label, downloaded.itemCount(), allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs,
-                allKnown.runs, allNew.runs);
-    return true;
+    const auto downloaded = feedOf(0);
+    const auto unrelated = feedOf(items);
+    auto check = [&downloaded](const Feed& before) {
+        Feed snapshot(before);
+        LinkIndex links;
+        links.takeLinksOf(snapshot);
+        int found = 0;
+        for (int32_t i = 0; i < downloaded->itemCount(); ++i)
+            found += links.contains(downloaded->itemAt(i).link.get());
+        return found;
+    };
+    const Timing allKnown = timeRuns([&] { check(*downloaded); });
+    const Timing allNew = timeRuns([&] { check(*unrelated); });
+    std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is (snapshot copy "
+                "included) | best %.3f and %.3f ms of %d and %d\n",
+                items, allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs, allKnown.runs, allNew.runs);
+}
+
+// A body the guard refuses: one element with 40,000 attributes, which TinyXML would take seconds over.
+void timeRefusal() {
+    std::string body = "<rss><channel><item";
+    for (int i = 0; i < 40000; ++i)
+        body += " a" + std::to_string(i) + "=''";
+    body += "/></channel></rss>";
+    Feed feed("Bench", "", true);
+    const Timing timing = timeRuns([&] { readFeedDocument(feed, body.c_str()); });
+    std::printf("refusal of one element with 40,000 attributes (%.2f MB): %.3f ms | best %.3f ms of %d\n",
+                megabytes(static_cast<double>(body.size())), timing.medianMs, timing.bestMs, timing.runs);
 }
 
 } // namespace
@@ -177,7 +196,8 @@ bool benchDocumentReading() {
     }
     ok = timeConversion("2 MB", cases[2].size, largest) && ok;
     timeCharacterClass();
-    ok = timeNewItemCheck("200 KB", cases[1].size) && ok;
-    ok = timeNewItemCheck("2 MB", cases[2].size) && ok;
+    timeNewItemCheck(10000);
+    timeNewItemCheck(30000);
+    timeRefusal();
     return ok;
 }

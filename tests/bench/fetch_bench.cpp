@@ -153,7 +153,7 @@ bool benchFetching() {
         size_t size;
     } cases[] = {{"100 KB", "127.0.0.180", 100 * 1024},
                  {"2 MB", "127.0.0.181", 2 * 1024 * 1024},
-                 {"16 MB", "127.0.0.182", 16 * 1024 * 1024}};
+                 {"8 MB", "127.0.0.182", 8 * 1024 * 1024 - 1024}}; // the response limit less the header
     HttpFetcher fetcher;
     bool ok = true;
     for (const Case& c : cases) {

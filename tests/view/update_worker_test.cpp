@@ -1,8 +1,10 @@
 // The update worker in the running plugin, against scripted loopback servers (127.0.0.100 to
 // 127.0.0.139): one run at a time, status texts, aborts, shutdown, settings reads during a run
-// and new-item announcements through the host's notification stand-in.
+// and new-item announcements through the host's notification stand-in; a step that runs out of memory.
 // Winsock's header must come before windows.h.
 #include "tests/support/scripted_server.h"
+
+#include "tests/support/heap_counter.h"
 
 #include "content_fixture.h"
 
@@ -703,8 +705,8 @@ ScriptedReply silent() {
 
 TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.136", {silent()}));
-    start(settingsFor({{"Silent", "http://127.0.0.136/feed.xml"}}));
+    ASSERT_TRUE(server.start("127.0.0.120", {silent()}));
+    start(settingsFor({{"Silent", "http://127.0.0.120/feed.xml"}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
@@ -718,9 +720,9 @@ TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent)
 TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
     ScriptedServer server;
     ScriptedServer later;
-    ASSERT_TRUE(server.start("127.0.0.137", {silent()}));
-    ASSERT_TRUE(later.start("127.0.0.138", {served(rssDocument("Later", {{"L1", "http://example.org/l1"}}))}));
-    start(settingsFor({{"Silent", "http://127.0.0.137/feed.xml"}, {"Later", "http://127.0.0.138/feed.xml"}}));
+    ASSERT_TRUE(server.start("127.0.0.121", {silent()}));
+    ASSERT_TRUE(later.start("127.0.0.122", {served(rssDocument("Later", {{"L1", "http://example.org/l1"}}))}));
+    start(settingsFor({{"Silent", "http://127.0.0.121/feed.xml"}, {"Later", "http://127.0.0.122/feed.xml"}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
@@ -737,9 +739,9 @@ TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
 TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLaterFeed) {
     ScriptedServer neverAccepting;
     ScriptedServer second;
-    ASSERT_TRUE(neverAccepting.startNeverAccepting("127.0.0.139"));
-    ASSERT_TRUE(second.start("127.0.0.135", {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
-    start(settingsFor({{"Pending", "http://127.0.0.139/feed.xml"}, {"Second", "http://127.0.0.135/feed.xml"}}));
+    ASSERT_TRUE(neverAccepting.startNeverAccepting("127.0.0.123"));
+    ASSERT_TRUE(second.start("127.0.0.124", {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
+    start(settingsFor({{"Pending", "http://127.0.0.123/feed.xml"}, {"Second", "http://127.0.0.124/feed.xml"}}));
     broadcast("@Skimlet.update");
     // Lets the worker reach its connect; the outcome must be the same if it has not yet.
     devhost::pumpMessagesFor(settleMs);
@@ -753,6 +755,45 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLate
     devhost::pumpMessagesFor(settleMs);
     second.stop();
     EXPECT_TRUE(second.received().empty()) << "the second feed was contacted after endPlugin";
+}
+
+// Memory that runs out while a feed's document is read fails that feed alone: its status is the
+// parse error, and the run reads the next feed.
+class UpdateWorkerExhaustionTest : public UpdateWorkerTest {
+protected:
+    void TearDown() override {
+        restoreHeap();
+        UpdateWorkerTest::TearDown();
+    }
+};
+
+TEST_F(UpdateWorkerExhaustionTest, AStepThatRunsOutOfMemoryIsAParseErrorAndTheRunGoesOn) {
+    const std::string longTitle(2 * 1024 * 1024, 't');
+    ScriptedServer large;
+    ScriptedServer small;
+    ASSERT_TRUE(large.start("127.0.0.125", {served(rssDocument("Large", {{longTitle, "http://example.org/l"}})),
+                                            served(rssDocument("Large", {{longTitle, "http://example.org/l"}}))}));
+    ASSERT_TRUE(small.start("127.0.0.126", {served(rssDocument("Small", {{"S1", "http://example.org/s1"}})),
+                                            served(rssDocument("Small", {{"S2", "http://example.org/s2"}}))}));
+    start(settingsFor({{"Large", "http://127.0.0.125/feed.xml"}, {"Small", "http://127.0.0.126/feed.xml"}},
+                      "Skimlet.popupNotify: true\n"));
+
+    // Only the long title's storage is too large to get.
+    exhaustHeapAbove(1024 * 1024);
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Large - ERROR: Error parsing XML file");
+    EXPECT_TRUE(feedView(0).items.empty());
+    EXPECT_EQ(feedView(1).title, "Small");
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S1"});
+
+    // The worker is still there for the next run, which has the memory again.
+    restoreHeap();
+    const size_t before = devhost::notificationLines().size();
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Large");
+    ASSERT_EQ(feedView(0).items.size(), 1u);
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S2"});
+    EXPECT_EQ(notificationsSince(before), std::vector<std::string>{eventFor("Small: S2")});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// Nesting guard: it must never count less depth than TinyXML recurses, checked against the depth
-// of the tree TinyXML itself builds from the same body.
-#include "engine/xml_nesting_guard.h"
+// The guard in front of TinyXML: it must never count less depth, fewer attributes of an element
+// or fewer nodes than TinyXML builds, checked against the tree TinyXML itself builds from the
+// same body.
+#include "engine/xml_guard.h"
 
 #include "repeated_text.h"
 
@@ -8,6 +9,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +19,10 @@ namespace {
 
 std::string nested(int levels) {
     return repeat("<a>", levels) + repeat("</a>", levels);
+}
+
+bool nestingWithin(const char* body, int maxDepth) {
+    return xmlWithinLimits(body, {maxDepth, INT_MAX, INT_MAX});
 }
 
 // The body with every "@" replaced by the given text.
@@ -30,21 +37,61 @@ std::string fill(const std::string& pattern, const std::string& text) {
     return out;
 }
 
-// The smallest limit the guard lets the body through, or -1 when it refuses the body outright.
-int guardDepth(const std::string& body) {
-    const int cap = 100000;
-    if (!xmlNestingWithin(body.c_str(), cap))
+// The smallest limit the body passes, or -1 when it is refused under any limit.
+int smallestPassing(const std::function<bool(int)>& passes) {
+    const int cap = 1000000;
+    if (!passes(cap))
         return -1;
     int low = 0;
     int high = cap;
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (xmlNestingWithin(body.c_str(), middle))
+        if (passes(middle))
             high = middle;
         else
             low = middle + 1;
     }
     return low;
+}
+
+int guardDepth(const std::string& body) {
+    return smallestPassing([&](int limit) { return nestingWithin(body.c_str(), limit); });
+}
+
+int guardAttributes(const std::string& body) {
+    return smallestPassing([&](int limit) { return xmlWithinLimits(body.c_str(), {INT_MAX, limit, INT_MAX}); });
+}
+
+int guardNodes(const std::string& body) {
+    return smallestPassing([&](int limit) { return xmlWithinLimits(body.c_str(), {INT_MAX, INT_MAX, limit}); });
+}
+
+// What TinyXML built: its nodes with the attributes of its elements, and the most attributes of one element.
+struct TreeCount {
+    int nodes = 0;
+    int mostAttributes = 0;
+};
+
+void countTree(const TiXmlNode* parent, TreeCount& count) {
+    for (const TiXmlNode* node = parent->FirstChild(); node; node = node->NextSibling()) {
+        ++count.nodes;
+        if (const TiXmlElement* element = node->ToElement()) {
+            int attributes = 0;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++attributes;
+            count.nodes += attributes;
+            count.mostAttributes = std::max(count.mostAttributes, attributes);
+        }
+        countTree(node, count);
+    }
+}
+
+TreeCount tinyxmlCount(const std::string& body) {
+    TiXmlDocument document;
+    document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    TreeCount count;
+    countTree(&document, count);
+    return count;
 }
 
 // How deep TinyXML nested the elements it parsed, which is how deep it recursed: every element
@@ -96,13 +143,13 @@ TEST(NestingGuard, CountsOpenElementsOnly) {
 }
 
 TEST(NestingGuard, LimitIsInclusive) {
-    EXPECT_TRUE(xmlNestingWithin(nested(256).c_str(), 256));
-    EXPECT_FALSE(xmlNestingWithin(nested(257).c_str(), 256));
+    EXPECT_TRUE(nestingWithin(nested(256).c_str(), 256));
+    EXPECT_FALSE(nestingWithin(nested(257).c_str(), 256));
     // An empty tag is an element at its own level too.
-    EXPECT_TRUE(xmlNestingWithin((repeat("<a>", 255) + "<b/>" + repeat("</a>", 255)).c_str(), 256));
-    EXPECT_FALSE(xmlNestingWithin((repeat("<a>", 256) + "<b/>" + repeat("</a>", 256)).c_str(), 256));
+    EXPECT_TRUE(nestingWithin((repeat("<a>", 255) + "<b/>" + repeat("</a>", 255)).c_str(), 256));
+    EXPECT_FALSE(nestingWithin((repeat("<a>", 256) + "<b/>" + repeat("</a>", 256)).c_str(), 256));
     // Depth, not count: thousands of closed siblings stay at level two.
-    EXPECT_TRUE(xmlNestingWithin(("<r>" + repeat("<a><b/></a>", 5000) + "</r>").c_str(), 3));
+    EXPECT_TRUE(nestingWithin(("<r>" + repeat("<a><b/></a>", 5000) + "</r>").c_str(), 3));
 }
 
 // Each pattern holds 300 levels at "@": either where TinyXML parses them as elements (counted), or
@@ -152,30 +199,88 @@ TEST(NestingGuard, FollowsTinyXmlThroughSkippedText) {
     for (const auto& c : cases) {
         const std::string body = fill(c.pattern, deep);
         EXPECT_EQ(tinyxmlDepth(body) > 256, c.counted) << c.name;
-        EXPECT_EQ(xmlNestingWithin(body.c_str(), 256), !c.counted) << c.name;
+        EXPECT_EQ(nestingWithin(body.c_str(), 256), !c.counted) << c.name;
+    }
+}
+
+// Every kind of node TinyXML builds counts once, each attribute too; white space between tags and
+// text outside the root builds nothing.
+TEST(XmlGuard, CountsNodesAndAttributesAsTinyXmlBuildsThem) {
+    const struct {
+        const char* body;
+        int nodes;
+        int mostAttributes;
+    } cases[] = {
+        {"", 0, 0},
+        {"<a/>", 1, 0},
+        {"<a x='1' y=\"2\" z=3/>", 4, 3},
+        {"<a>\n  <b/>\n  <b/>\n</a>", 3, 0},
+        {"<a>text<b>more</b> tail</a>", 5, 0},
+        {"<?xml version='1.0'?><!DOCTYPE a><!-- c --><a><![CDATA[x]]><?pi?></a> after", 6, 0},
+        {"<a p='1'><b q='1' r='2'/><b/></a><a s='1'/>", 8, 2},
+        {"<a>&amp;&lt;</a>", 2, 0},
+    };
+    for (const auto& c : cases) {
+        const TreeCount tree = tinyxmlCount(c.body);
+        EXPECT_EQ(tree.nodes, c.nodes) << c.body;
+        EXPECT_EQ(tree.mostAttributes, c.mostAttributes) << c.body;
+        EXPECT_EQ(guardNodes(c.body), c.nodes) << c.body;
+        EXPECT_EQ(guardAttributes(c.body), c.mostAttributes) << c.body;
+    }
+}
+
+// Generated bodies just below and just above each bound, as TinyXML counts them.
+TEST(XmlGuard, BoundsAreInclusive) {
+    auto attributes = [](int count) {
+        std::string tag = "<r";
+        for (int i = 0; i < count; ++i)
+            tag += " a" + std::to_string(i) + "='v'";
+        return tag + "><e/></r>";
+    };
+    auto nodes = [](int count) { return "<r>" + repeat("<e/>", count - 1) + "</r>"; };
+    const struct {
+        const char* name;
+        std::string body;
+        XmlLimits limits;
+        bool within;
+        int tinyxmlNodes;
+        int tinyxmlAttributes;
+    } cases[] = {
+        {"attributes at the bound", attributes(256), {256, 256, INT_MAX}, true, 258, 256},
+        {"attributes beyond", attributes(257), {256, 256, INT_MAX}, false, 259, 257},
+        {"nodes at the bound", nodes(5000), {256, 256, 5000}, true, 5000, 0},
+        {"nodes beyond", nodes(5001), {256, 256, 5000}, false, 5001, 0},
+        {"attributes are nodes", attributes(256), {256, 256, 257}, false, 258, 256},
+    };
+    for (const auto& c : cases) {
+        const TreeCount tree = tinyxmlCount(c.body);
+        EXPECT_EQ(tree.nodes, c.tinyxmlNodes) << c.name;
+        EXPECT_EQ(tree.mostAttributes, c.tinyxmlAttributes) << c.name;
+        EXPECT_EQ(xmlWithinLimits(c.body.c_str(), c.limits), c.within) << c.name;
     }
 }
 
 TEST(NestingGuard, RefusesBodiesTinyXmlWouldReadPastTheEnd) {
     // In UTF-8 mode TinyXML steps a whole sequence, over the terminating zero when the body ends in a lead byte.
     const char* utf8 = "<?xml version='1.0' encoding='UTF-8'?>";
-    EXPECT_FALSE(xmlNestingWithin((std::string(utf8) + "<r>caf\xC3").c_str(), 256));
-    EXPECT_FALSE(xmlNestingWithin((std::string(utf8) + "<r a='\xE2\x82").c_str(), 256));
-    EXPECT_FALSE(xmlNestingWithin("\xEF\xBB\xBF<r>\xF0\x9F\x98", 256));
-    EXPECT_TRUE(xmlNestingWithin((std::string(utf8) + "<r>caf\xC3\xA9").c_str(), 256));
-    EXPECT_TRUE(xmlNestingWithin("<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xC3", 256));
+    EXPECT_FALSE(nestingWithin((std::string(utf8) + "<r>caf\xC3").c_str(), 256));
+    EXPECT_FALSE(nestingWithin((std::string(utf8) + "<r a='\xE2\x82").c_str(), 256));
+    EXPECT_FALSE(nestingWithin("\xEF\xBB\xBF<r>\xF0\x9F\x98", 256));
+    EXPECT_TRUE(nestingWithin((std::string(utf8) + "<r>caf\xC3\xA9").c_str(), 256));
+    EXPECT_TRUE(nestingWithin("<?xml version='1.0' encoding='ISO-8859-1'?><r>caf\xC3", 256));
 }
 
 // Bodies of nested elements laced with the fragments that steer TinyXML's tokenizer. Where TinyXML
-// reports no error it read the whole body as the guard did, so the two depths agree exactly;
-// elsewhere the guard may count more, never less.
-TEST(NestingGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
+// reports no error it read the whole body as the guard did, so depth, nodes and attributes agree
+// exactly; elsewhere the guard may count more, never less.
+TEST(XmlGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
     const std::vector<std::string> prologues = {
         "", "\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version='1.0' encoding='latin1'?>",
         "<?xml version='1.0'?>",
     };
     const std::vector<std::pair<std::string, std::string>> elements = {
         {"<a>", "</a>"}, {"<b x='1'>", "</b>"}, {"<a y=\"2\" >", "</a >"}, {"<\xE9>", "</\xE9>"},
+        {"<c p='1' q=\"2\" r=3 s = '' t=u>", "</c>"},
     };
     const std::vector<std::string> fragments = {
         "<a/>", "<a x=\"", "<b y=", "\"", "'", "=", ">", "/>", "/", "<", "</", "< a>", "<!--", "-->", "--",
@@ -189,6 +294,9 @@ TEST(NestingGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
     int compared = 0;
     int deep = 0;
     int exact = 0;
+    int exactNodes = 0;
+    int manyNodes = 0;
+    int manyAttributes = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string body = prologues[below(prologues.size())];
         std::vector<size_t> open;
@@ -210,10 +318,21 @@ TEST(NestingGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
         TiXmlDocument document;
         document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         const int parser = tinyxmlDepth(body);
+        const TreeCount tree = tinyxmlCount(body);
+        const int nodes = guardNodes(body);
+        const int attributes = guardAttributes(body);
         ASSERT_GE(guard, parser) << body;
+        ASSERT_GE(nodes, tree.nodes) << body;
+        ASSERT_GE(attributes, tree.mostAttributes) << body;
         if (!document.Error()) {
             ASSERT_EQ(guard, parser) << body;
+            ASSERT_EQ(attributes, tree.mostAttributes) << body;
             ++exact;
+            // TinyXML builds a text that decodes to white space only (a lone '&') and then drops
+            // it: only there the guard counts more.
+            exactNodes += nodes == tree.nodes;
+            manyNodes += tree.nodes >= 10;
+            manyAttributes += tree.mostAttributes >= 5;
         }
         ++compared;
         deep += parser >= 5;
@@ -222,6 +341,9 @@ TEST(NestingGuard, NeverCountsLessThanTinyXmlOnGeneratedBodies) {
     EXPECT_GT(compared, 18000);
     EXPECT_GT(deep, 2000);
     EXPECT_GT(exact, 1000);
+    EXPECT_GT(exactNodes, exact * 9 / 10);
+    EXPECT_GT(manyNodes, 500);
+    EXPECT_GT(manyAttributes, 100);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // heap_counter.cpp — the replaced operator new and delete behind heap_counter.h. The library's
-// array and nothrow forms call these, so every form is counted.
+// array and nothrow forms call these, so every form is counted, and fails when told to.
 #include "heap_counter.h"
 
 #include <malloc.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +14,16 @@ namespace {
 std::atomic<long> allocations{0};
 std::atomic<long> liveBytes{0};
 std::atomic<long> peakBytes{0};
+std::atomic<long> allowedAllocations{LONG_MAX}; // left before the heap is exhausted
+std::atomic<std::size_t> largestAllowed{static_cast<std::size_t>(-1)};
+
+bool exhausted(std::size_t size) {
+    if (size > largestAllowed.load())
+        return true;
+    if (allowedAllocations.load() == LONG_MAX)
+        return false;
+    return allowedAllocations.fetch_sub(1) <= 0;
+}
 
 void noteAllocated(void* block) {
     ++allocations;
@@ -24,7 +35,7 @@ void noteAllocated(void* block) {
 } // namespace
 
 void* operator new(std::size_t size) {
-    void* block = std::malloc(size ? size : 1);
+    void* block = exhausted(size) ? nullptr : std::malloc(size ? size : 1);
     if (!block)
         throw std::bad_alloc();
     noteAllocated(block);
@@ -48,4 +59,18 @@ HeapCount heapCount() {
 
 void restartHeapPeak() {
     peakBytes = liveBytes.load();
+}
+
+void exhaustHeapAfter(long count, std::size_t largest) {
+    largestAllowed = largest;
+    allowedAllocations = count;
+}
+
+void exhaustHeapAbove(std::size_t largest) {
+    exhaustHeapAfter(LONG_MAX, largest);
+}
+
+void restoreHeap() {
+    allowedAllocations = LONG_MAX;
+    largestAllowed = static_cast<std::size_t>(-1);
 }

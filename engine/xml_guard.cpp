@@ -1,12 +1,13 @@
-// xml_nesting_guard.cpp — one pass over a body that follows TinyXML 2.6.2's tokenizer step by
-// step and counts the element levels its parser would recurse into.
+// xml_guard.cpp — one pass over a body that follows TinyXML 2.6.2's tokenizer step by step and
+// counts what its parser would build: the element levels it would recurse into, the attributes
+// of each element and the nodes of the whole tree.
 //
-// Two rules keep the count from falling below TinyXML's. Where TinyXML stops (an error, text at
-// the top level, the end of the body) the scan may stop as well, or carry on: TinyXML recurses no
-// deeper after that point, so carrying on can only over-count. Where the scan skips text (attribute
+// Two rules keep the counts from falling below TinyXML's. Where TinyXML stops (an error, text at
+// the top level, the end of the body) the scan may stop as well, or carry on: TinyXML builds
+// nothing after that point, so carrying on can only over-count. Where the scan skips text (attribute
 // values, comments, CDATA, declarations, unknown tags) it ends the skip exactly where TinyXML does,
-// byte classes, UTF-8 mode and entity quirks included; skipping further would hide the nesting behind.
-#include "engine/xml_nesting_guard.h"
+// byte classes, UTF-8 mode and entity quirks included; skipping further would hide the markup behind.
+#include "engine/xml_guard.h"
 
 #include <cctype>
 #include <cstring>
@@ -194,8 +195,9 @@ const char* skipAttribute(const char* p, Reading& reading, std::string* value) {
     return p;
 }
 
-// Past a start tag (p at '<') up to the element's content; `empty` tells a "/>" tag.
-const char* skipStartTag(const char* p, Reading& reading, bool& empty) {
+// Past a start tag (p at '<') up to the element's content; `empty` tells a "/>" tag. Counts the
+// attributes TinyXML creates, and stops once they are more than `maxAttributes`.
+const char* skipStartTag(const char* p, Reading& reading, bool& empty, int& attributes, int maxAttributes) {
     p = skipWhiteSpace(p + 1, reading.utf8);
     if (!isNameStart(*p))
         return nullptr;
@@ -211,6 +213,8 @@ const char* skipStartTag(const char* p, Reading& reading, bool& empty) {
         if (*p == '>')
             return p + 1;
         // Repeated attribute names are TinyXML's error; not checking them only over-counts.
+        if (++attributes > maxAttributes)
+            return nullptr;
         p = skipAttribute(p, reading, nullptr);
         if (!p || !*p)
             return nullptr;
@@ -303,7 +307,7 @@ Node identify(const char* p, bool utf8) {
 
 } // namespace
 
-bool xmlNestingWithin(const char* body, int maxDepth) {
+bool xmlWithinLimits(const char* body, const XmlLimits& limits) {
     if (!body)
         return true;
     Reading reading;
@@ -313,18 +317,21 @@ bool xmlNestingWithin(const char* body, int maxDepth) {
         reading.encodingKnown = true;
     }
     int depth = 0;
+    int nodes = 0; // declarations, comments, CDATA, unknown tags, texts, elements and attributes
     const char* p = body;
     for (;;) {
         p = skipWhiteSpace(p, reading.utf8);
         if (!*p)
             return true;
-        if (*p != '<') {
-            if (depth == 0)
-                return true; // TinyXML ends the document at text outside the elements
-            p = skipText(p, reading);
-        } else if (depth > 0 && p[1] == '/') {
+        if (depth > 0 && p[0] == '<' && p[1] == '/') {
             p = skipEndTag(p, reading.utf8);
             --depth;
+        } else if (*p != '<' && depth == 0) {
+            return true; // TinyXML ends the document at text outside the elements
+        } else if (++nodes > limits.maxNodes) {
+            return false;
+        } else if (*p != '<') {
+            p = skipText(p, reading);
         } else {
             switch (identify(p, reading.utf8)) {
             case Node::declaration: {
@@ -347,10 +354,14 @@ bool xmlNestingWithin(const char* body, int maxDepth) {
                 p = skipUnknown(p);
                 break;
             case Node::element: {
-                if (++depth > maxDepth)
+                if (++depth > limits.maxDepth)
                     return false;
                 bool empty = false;
-                p = skipStartTag(p, reading, empty);
+                int attributes = 0;
+                p = skipStartTag(p, reading, empty, attributes, limits.maxAttributes);
+                if (attributes > limits.maxAttributes || attributes > limits.maxNodes - nodes)
+                    return false;
+                nodes += attributes;
                 if (empty)
                     --depth;
                 break;
