@@ -18,6 +18,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,10 @@ TEST_P(IntegerKeyTest, AtTheEndsOfItsRangeLeavesTheViewWorking) {
         }
         TearDown();
     }
+}
+
+void PrintTo(const IntegerKey& key, std::ostream* out) {
+    *out << key.key;
 }
 
 std::string keyName(const ::testing::TestParamInfo<IntegerKey>& info) {
