@@ -10,11 +10,21 @@
 #include "style_index.h"
 
 namespace {
+// No screen is larger; near the window system's limit of 32767 pixels a layered window fails in
+// the window system itself (seen under Wine), and the surface's size would overflow.
+const int MAX_WINDOW_SIZE = 16384;
+
+int windowSize(int pixels) {
+    if (pixels < 0)
+        return 0;
+    return pixels > MAX_WINDOW_SIZE ? MAX_WINDOW_SIZE : pixels;
+}
+
 void readBaseKeys(PluginFrameState* frame) {
     frame->x = readSettingInt("x", 100);
     frame->y = readSettingInt("y", 100);
-    frame->width = readSettingInt("width", 100);
-    frame->height = readSettingInt("height", 100);
+    frame->width = windowSize(readSettingInt("width", 100));
+    frame->height = windowSize(readSettingInt("height", 100));
     frame->alphaEnabled = readSettingBool("alphaEnabled", false);
     frame->alphaValue = readSettingInt("alphaValue", 100);
     frame->sctEnabled = readSettingBool("sctEnabled", false);
@@ -28,7 +38,9 @@ void readBaseKeys(PluginFrameState* frame) {
 void applyBaseRules(PluginFrameState* frame) {
     HostState* hostRecord = hostState();
     dropObject(hostRecord->font);
-    hostRecord->font = takeObject(host().CreateStyleFont(host().GetSettingPtr(1)));
+    // A host without a toolbar element gives no font: text is then drawn in the system's font.
+    StyleElement* toolbar = host().GetSettingPtr(1);
+    hostRecord->font = toolbar ? takeObject(host().CreateStyleFont(toolbar)) : nullptr;
     frame->windowStyle = host().GetSettingPtr(frame->windowStyleIndex);
     // A docked window is never layered; the file keeps its values.
     if (slitWindow()) {

@@ -3,10 +3,38 @@
 #include "settings_access.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frame_state.h"
 #include "host_functions.h"
 #include "identity.h"
+
+namespace {
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The colour of a "#rrggbb" text, the form of the defaults; black for any other text.
+COLORREF colorFromText(const char* text) {
+    if (!text || text[0] != '#' || std::strlen(text) != 7)
+        return RGB(0, 0, 0);
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+        const int high = hexDigit(text[1 + 2 * i]);
+        const int low = hexDigit(text[2 + 2 * i]);
+        if (high < 0 || low < 0)
+            return RGB(0, 0, 0);
+        channel[i] = high * 16 + low;
+    }
+    return RGB(channel[0], channel[1], channel[2]);
+}
+}
 
 bool composeSettingsKey(char (&fullKey)[SETTINGS_KEY_SIZE], const char* key) {
     int n = snprintf(fullKey, sizeof fullKey, "%s.%s:", identityNames().name, key);
@@ -30,9 +58,8 @@ bool readSettingBool(const char* key, bool defaultValue) {
 
 COLORREF readSettingColor(const char* key, const char* defaultColor) {
     char fullKey[SETTINGS_KEY_SIZE];
-    // The empty key is in no file: the host turns the default text into the colour.
     if (!composeSettingsKey(fullKey, key))
-        return host().ReadColor(frameState()->settingsPath, "", defaultColor);
+        return colorFromText(defaultColor);
     return host().ReadColor(frameState()->settingsPath, fullKey, defaultColor);
 }
 

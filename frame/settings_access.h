@@ -9,6 +9,7 @@ enum { SETTINGS_KEY_SIZE = 1000 };
 // Composes "<name>.<key>:" into key; false when it does not fit (the call is then skipped).
 bool composeSettingsKey(char (&fullKey)[SETTINGS_KEY_SIZE], const char* key);
 
+// An overlong key reaches no host function: each reader answers its default.
 int readSettingInt(const char* key, int defaultValue);
 bool readSettingBool(const char* key, bool defaultValue);
 COLORREF readSettingColor(const char* key, const char* defaultColor);

@@ -10,6 +10,8 @@
 #include "frame/identity.h"
 #include "view/feed_settings_record.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,25 +34,33 @@ void addFeedMenu(HostMenu* feedsMenu, const Feed& feed, int32_t n) {
     host().MakeSubmenu(feedsMenu, menu, feed.caption());
 }
 
-// Reads a decimal integer as strtol does; answers false when no digits are there.
-bool readNumber(const char*& cursor, long& value) {
+enum class Number { Read, None, OutOfRange };
+
+// Reads a decimal integer as strtol does (blanks, a sign, digits). A number that 32 bits cannot
+// hold is read over but not taken: no feed has that position and no count is that large.
+Number readNumber(const char*& cursor, int32_t& value) {
     char* end = nullptr;
-    value = std::strtol(cursor, &end, 10);
+    errno = 0;
+    const long long number = std::strtoll(cursor, &end, 10);
     if (end == cursor)
-        return false;
+        return Number::None;
     cursor = end;
-    return true;
+    if (errno == ERANGE || number < INT32_MIN || number > INT32_MAX)
+        return Number::OutOfRange;
+    value = static_cast<int32_t>(number);
+    return Number::Read;
 }
 
-Feed* feedAt(long n) {
+Feed* feedAt(int32_t n) {
     if (n < 0 || n >= feedList().count())
         return nullptr;
-    return &feedList().at(static_cast<int32_t>(n));
+    return &feedList().at(n);
 }
 
 void toggleFeed(const char* arguments) {
-    long n = 0;
-    readNumber(arguments, n);
+    int32_t n = 0;
+    if (readNumber(arguments, n) == Number::OutOfRange)
+        return;
     FeedLock lock;
     if (Feed* feed = feedAt(n)) {
         feed->enabled = !feed->enabled;
@@ -62,13 +72,13 @@ void setMaxItems(const char* arguments) {
     if (*arguments == '\0')
         return;
     const char* cursor = arguments + 1;
-    long n = 0;
-    long value = 0;
-    if (!readNumber(cursor, n) || !readNumber(cursor, value))
+    int32_t n = 0;
+    int32_t value = 0;
+    if (readNumber(cursor, n) != Number::Read || readNumber(cursor, value) != Number::Read)
         return;
     FeedLock lock;
     if (Feed* feed = feedAt(n)) {
-        feed->maxItems = static_cast<int32_t>(value);
+        feed->maxItems = value;
         rebuildDisplayList();
     }
 }
@@ -78,8 +88,9 @@ void setFeedText(const char* arguments, bool caption) {
     if (*arguments == '\0')
         return;
     const char* cursor = arguments + 1;
-    long n = 0;
-    readNumber(cursor, n);
+    int32_t n = 0;
+    if (readNumber(cursor, n) == Number::OutOfRange)
+        return;
     const char* blank = std::strchr(arguments + 1, ' ');
     if (!blank)
         return;

@@ -19,6 +19,10 @@ namespace {
 
 FeedSettings settings; // zero until the first read
 
+// A larger "feedCount" reads this many feeds: each feed costs the read four host calls, and an
+// unbounded count would keep the shell's thread busy for days.
+const int32_t MAX_FEED_COUNT = 1000;
+
 // Feed keys carry the feed's position counted from 1.
 const char* feedKey(char (&key)[64], const char* format, int32_t n) {
     return formatBounded(key, format, static_cast<int>(n));
@@ -28,9 +32,10 @@ StyleElement* readStyle(const char* key) {
     return host().GetSettingPtr(styleIndexFromName(readSettingString(key, "")));
 }
 
-// The list steps by whole lines, so a line needs a height: when the stored font height gives
-// none (a font given by character height, or negative description rows), one line is the
-// font's measured cell height with no description rows.
+// The list steps by whole lines, so every line needs a height of at least one pixel. A stored
+// font height of 0 or below (a font given by its character height) says nothing usable: then
+// the font's measured cell height is the height of the title bar, the description offset and
+// each row alike.
 int32_t measuredCellHeight(HFONT font) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -46,18 +51,20 @@ int32_t measuredCellHeight(HFONT font) {
 void deriveMetrics() {
     HFONT font = hostState()->font;
     LOGFONTA logFont = {};
-    settings.fontHeight = 0;
+    int32_t storedHeight = 0;
     if (font && GetObjectA(font, sizeof logFont.lfHeight, &logFont) > 0)
-        settings.fontHeight = logFont.lfHeight;
-    settings.lineHeight = (settings.descriptionLines + 1) * settings.fontHeight;
-    // Tested on the inputs, not the product: two negatives would multiply into a height.
-    if (settings.fontHeight <= 0 || settings.descriptionLines < 0)
-        settings.lineHeight = measuredCellHeight(font);
+        storedHeight = logFont.lfHeight;
+    settings.fontHeight = storedHeight > 0 ? storedHeight : measuredCellHeight(font);
+    // Negative description rows mean none; a height beyond 32 bits is as tall as 32 bits allow.
+    const int64_t rows = settings.descriptionLines < 0 ? 0 : settings.descriptionLines;
+    const int64_t lineHeight = (rows + 1) * settings.fontHeight;
+    settings.lineHeight = lineHeight > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lineHeight);
 }
 
 void readFeeds(int32_t feedCount) {
     FeedList& feeds = feedList();
-    for (int32_t n = 1; n <= feedCount; ++n) {
+    const int32_t last = feedCount < MAX_FEED_COUNT ? feedCount : MAX_FEED_COUNT;
+    for (int32_t n = 1; n <= last; ++n) {
         char key[64];
         const bool enabled = readSettingBool(feedKey(key, "feed[%d].enabled", n), false);
         // The host's texts are copied before the next read can replace them.
@@ -115,7 +122,8 @@ void contentReadSettings() {
 
     if (settings.timerId != 0)
         KillTimer(nullptr, settings.timerId);
-    const UINT interval = static_cast<UINT>(settings.timerMinutes * 60000);
+    // In unsigned 32 bits, where the product of any minutes is defined (it wraps).
+    const UINT interval = static_cast<uint32_t>(settings.timerMinutes) * 60000u;
     settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
 
     rebuildDisplayList();

@@ -26,8 +26,8 @@ struct FeedSettings {
     StyleElement* selectStyle;
     StyleElement* descriptionStyle;
     HPEN separatorPen; // owned; replaced by every settings read, deleted at shutdown
-    int32_t fontHeight;
-    int32_t lineHeight; // always above 0 once settings are read
+    int32_t fontHeight; // at least 1 once settings are read: title bar, description offset
+    int32_t lineHeight; // at least fontHeight once settings are read
     UINT_PTR timerId;   // 0 when no timer is armed
 };
 

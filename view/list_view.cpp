@@ -12,6 +12,7 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -34,20 +35,29 @@ private:
     HBITMAP bitmap;
 };
 
-int32_t clampIndex(int32_t index, int32_t count) {
+// Sizes, margins, indices and steps are any 32-bit values: their sums and products are taken in
+// 64 bits, where they cannot overflow, and brought back to 32 bits only through these two.
+int32_t saturated(int64_t value) {
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+
+int32_t clampIndex(int64_t index, int32_t count) {
     if (index > count - 1)
         index = count - 1;
-    return index < 0 ? 0 : index;
+    return index < 0 ? 0 : static_cast<int32_t>(index);
 }
 
 void layout(const WINDOWPOS& position) {
     if (position.flags & SWP_NOSIZE)
         return;
     const FeedMargins& margin = feedSettings().margin;
-    state.listAreaWidth = position.cx - margin.left - margin.right;
-    state.listAreaHeight = position.cy - margin.top - margin.bottom;
-    state.textAreaWidth = state.listAreaWidth - state.innerPadding.left - state.innerPadding.right;
-    state.textAreaHeight = state.listAreaHeight - state.innerPadding.top - state.innerPadding.bottom;
+    const RECT& padding = state.innerPadding;
+    state.listAreaWidth = saturated(int64_t{position.cx} - margin.left - margin.right);
+    state.listAreaHeight = saturated(int64_t{position.cy} - margin.top - margin.bottom);
+    state.textAreaWidth = saturated(int64_t{state.listAreaWidth} - padding.left - padding.right);
+    state.textAreaHeight = saturated(int64_t{state.listAreaHeight} - padding.top - padding.bottom);
 }
 
 void openSelectedLink() {
@@ -66,29 +76,40 @@ bool controlHeld() {
     return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
 }
 
+// The settings read keeps the line height at 1 or more; a record not yet read has 0.
+int64_t usableLineHeight() {
+    const int32_t height = feedSettings().lineHeight;
+    return height > 0 ? height : 1;
+}
+
 bool onKeyDown(WPARAM key) {
-    const int32_t lineHeight = feedSettings().lineHeight;
-    const int32_t page = state.textAreaHeight / lineHeight;
+    // Opening a link may deliver messages: the indices are taken after it.
+    if (key == VK_RETURN)
+        openSelectedLink();
+    const int64_t lineHeight = usableLineHeight();
+    const int64_t page = state.textAreaHeight / lineHeight;
+    int64_t selected = state.selectedIndex;
+    int64_t top = state.topIndex;
     switch (key) {
-    case VK_RETURN: openSelectedLink(); break;
-    case VK_PRIOR: state.selectedIndex -= page; break;
-    case VK_NEXT: state.selectedIndex += page; break;
-    case VK_HOME: state.selectedIndex = 0; break;
+    case VK_RETURN: break;
+    case VK_PRIOR: selected -= page; break;
+    case VK_NEXT: selected += page; break;
+    case VK_HOME: selected = 0; break;
     case VK_UP:
         if (controlHeld())
-            state.topIndex -= 1;
+            top -= 1;
         else
-            state.selectedIndex -= 1;
+            selected -= 1;
         break;
     case VK_DOWN:
         if (controlHeld())
-            state.topIndex += 1;
+            top += 1;
         else
-            state.selectedIndex += 1;
+            selected += 1;
         break;
     case VK_END: {
         FeedLock lock;
-        state.selectedIndex = displayLineCount() - 1;
+        selected = displayLineCount() - 1;
         break;
     }
     default:
@@ -97,12 +118,13 @@ bool onKeyDown(WPARAM key) {
     {
         FeedLock lock;
         const int32_t count = displayLineCount();
-        state.selectedIndex = clampIndex(state.selectedIndex, count);
-        if (state.selectedIndex < state.topIndex)
-            state.topIndex = state.selectedIndex;
-        if ((state.selectedIndex - state.topIndex + 1) * lineHeight > state.textAreaHeight)
-            state.topIndex = state.selectedIndex - state.textAreaHeight / lineHeight + 1;
-        state.topIndex = clampIndex(state.topIndex, count);
+        selected = clampIndex(selected, count);
+        if (selected < top)
+            top = selected;
+        if ((selected - top + 1) * lineHeight > state.textAreaHeight)
+            top = selected - state.textAreaHeight / lineHeight + 1;
+        state.selectedIndex = static_cast<int32_t>(selected);
+        state.topIndex = clampIndex(top, count);
     }
     requestRedraw();
     return true;
@@ -110,11 +132,11 @@ bool onKeyDown(WPARAM key) {
 
 bool onWheel(WPARAM wp) {
     const short delta = static_cast<short>(HIWORD(wp));
-    const int32_t speed = feedSettings().scrollSpeed;
-    state.topIndex += delta > 0 ? -speed : speed;
+    const int64_t speed = feedSettings().scrollSpeed;
+    const int64_t top = state.topIndex + (delta > 0 ? -speed : speed);
     {
         FeedLock lock;
-        state.topIndex = clampIndex(state.topIndex, displayLineCount());
+        state.topIndex = clampIndex(top, displayLineCount());
     }
     requestRedraw();
     return true;
@@ -132,25 +154,28 @@ void paintTitleBar(HDC dc) {
 
 void paintLines(HDC dc) {
     const FeedSettings& settings = feedSettings();
+    const RECT& padding = state.innerPadding;
+    const int64_t lineHeight = usableLineHeight();
     const int32_t count = displayLineCount();
-    for (int32_t i = state.topIndex; i < count && (i - state.topIndex) * settings.lineHeight < state.textAreaHeight; ++i) {
-        const int32_t row = i - state.topIndex;
+    // Rows below the text area's end are not drawn, so a row's top stays within 32 bits.
+    for (int32_t i = state.topIndex; i < count && (int64_t{i} - state.topIndex) * lineHeight < state.textAreaHeight; ++i) {
+        const int64_t row = int64_t{i} - state.topIndex;
         const DisplayLine& line = displayLineAt(i);
         const bool selected = i == state.selectedIndex;
-        const int32_t rowTop = state.innerPadding.top + row * settings.lineHeight;
-        RECT rect = {1, rowTop, state.listAreaWidth - 1, rowTop + settings.lineHeight + 2};
+        const int64_t rowTop = padding.top + row * lineHeight;
+        RECT rect = {1, saturated(rowTop), state.listAreaWidth - 1, saturated(rowTop + lineHeight + 2)};
         if (selected)
             drawStyleGradient(dc, &rect, settings.selectStyle);
-        rect.left += state.innerPadding.left;
-        rect.right -= state.innerPadding.right;
+        rect.left += padding.left;
+        rect.right -= padding.right;
         setStyleTextColor(dc, selected ? settings.selectStyle : settings.listStyle);
         DrawTextA(dc, line.title, static_cast<int>(std::strlen(line.title)), &rect, DT_SINGLELINE | DT_NOPREFIX);
         if (line.isHeader) {
-            const int32_t y = rowTop + settings.lineHeight;
-            MoveToEx(dc, state.innerPadding.left, y, nullptr);
-            LineTo(dc, state.innerPadding.left + state.textAreaWidth, y);
+            const int32_t y = saturated(rowTop + lineHeight);
+            MoveToEx(dc, padding.left, y, nullptr);
+            LineTo(dc, saturated(int64_t{padding.left} + state.textAreaWidth), y);
         }
-        rect.top += settings.fontHeight;
+        rect.top = saturated(int64_t{rect.top} + settings.fontHeight);
         rect.left += 20;
         setStyleTextColor(dc, selected ? settings.selectStyle : settings.descriptionStyle);
         DrawTextA(dc, line.description, -1, &rect, DT_WORDBREAK | DT_NOPREFIX);
@@ -164,15 +189,16 @@ ListViewState& listViewState() {
 }
 
 int32_t hitTestLine(int32_t x, int32_t y) {
-    const FeedSettings& settings = feedSettings();
-    const FeedMargins& margin = settings.margin;
+    const FeedMargins& margin = feedSettings().margin;
+    const RECT& padding = state.innerPadding;
     const PluginFrameState& frame = *frameState();
-    if (x <= margin.left || y <= margin.top + state.innerPadding.top || x >= frame.width - margin.right ||
-        y >= frame.height - margin.bottom - state.innerPadding.bottom)
+    const int64_t textTop = int64_t{margin.top} + padding.top;
+    if (x <= margin.left || y <= textTop || x >= int64_t{frame.width} - margin.right ||
+        y >= int64_t{frame.height} - margin.bottom - padding.bottom)
         return -1;
-    const int32_t index = (y - margin.top - state.innerPadding.top) / settings.lineHeight + state.topIndex;
+    const int64_t index = (y - textTop) / usableLineHeight() + state.topIndex;
     FeedLock lock;
-    return index < displayLineCount() ? index : -1;
+    return index >= 0 && index < displayLineCount() ? static_cast<int32_t>(index) : -1;
 }
 
 bool contentMessageHook(HWND, UINT message, WPARAM wp, LPARAM lp) {

@@ -11,6 +11,20 @@
 #include <sstream>
 #include <vector>
 
+namespace {
+// A trap in the plugin ends the shell; here it ends the test program at once, with its code and
+// address, instead of waiting for Wine's debugger.
+LONG WINAPI reportTrap(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    std::fprintf(stderr, "FAILED: unhandled exception 0x%08lx at %p\n", static_cast<unsigned long>(record.ExceptionCode),
+                 record.ExceptionAddress);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 4);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(reportTrap);
+}
+
 // Test processes run side by side: each has a directory of its own for the plugin's files.
 std::string ContentTest::pluginDirectory() {
     char temp[MAX_PATH] = {};

@@ -20,6 +20,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -801,58 +802,68 @@ TEST_F(ListViewTest, ListAreaWithoutSizeDrawsNothing) {
     }
 }
 
-// The line height needs to be above 0 whatever the font and "descriptionLines" say: then it is
-// the font's cell height, with no description rows.
+// The line height needs to be above 0 whatever the font and "descriptionLines" say. A font whose
+// stored height is 0 or below is as high as its measured cell, for the title bar, the
+// description offset and the line alike; negative description rows are none.
 class LineHeightTest : public ListViewTest {
 protected:
-    // Reads the settings with font in place of the frame's, then checks the metrics and that
-    // paging and hit testing work with them.
-    void expectCellHeightWith(HFONT font, int32_t storedHeight) {
+    static constexpr int TOP_BELOW_BAR = 42; // the text area's top with the margin of 40 below
+    // Reads the settings (a top margin of 40, the title bar on) with font in place of the
+    // frame's, then checks the metrics and that paging, hit testing and the title bar follow.
+    void expectMetricsWith(HFONT font, int32_t expectedFontHeight, int32_t rows) {
         HostState* record = hostState();
         HFONT frameFont = record->font;
         record->font = font;
         contentReadSettings();
         giveItems(0, 28);
-        EXPECT_EQ(feedSettings().fontHeight, storedHeight);
+        EXPECT_EQ(feedSettings().fontHeight, expectedFontHeight);
         const int32_t lineHeight = feedSettings().lineHeight;
-        EXPECT_GT(lineHeight, 0);
-        EXPECT_EQ(lineHeight, cellHeight(font));
+        EXPECT_EQ(lineHeight, (rows + 1) * expectedFontHeight);
         if (lineHeight > 0) {
             setIndices(0, 0);
             waitForControlUp();
             sendKey(VK_NEXT);
             EXPECT_EQ(listViewState().selectedIndex, listViewState().textAreaHeight / lineHeight);
-            EXPECT_EQ(hitTestLine(100, TEXT_TOP + 1), listViewState().topIndex);
-            EXPECT_EQ(hitTestLine(100, TEXT_TOP + lineHeight), listViewState().topIndex + 1);
+            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + 1), listViewState().topIndex);
+            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + lineHeight), listViewState().topIndex + 1);
         }
+        // The title bar, above a top margin larger than any of these fonts, is one font high.
+        const devhost::Picture picture = composedPicture();
+        const RECT bar = {100, 0, WIDTH, expectedFontHeight};
+        EXPECT_EQ(countColour(picture, SELECT_COLOUR, bar), area(bar));
+        EXPECT_EQ(pixelAt(picture, 150, expectedFontHeight), WINDOW_COLOUR);
         record->font = frameFont;
         contentReadSettings();
     }
 };
 
-TEST_F(LineHeightTest, NegativeDescriptionRowsFallBackToTheCellHeight) {
+TEST_F(LineHeightTest, NegativeDescriptionRowsAreNone) {
     ASSERT_NO_FATAL_FAILURE(start("", 0, 0));
-    for (int rows : {-1, -2, -3, -50}) {
+    for (int rows : {-1, -2, -3, -50, INT_MIN}) {
         SCOPED_TRACE("descriptionLines " + std::to_string(rows));
-        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(rows) + "\n"));
-        expectCellHeightWith(hostState()->font, 10);
+        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(rows) +
+                                   "\nSkimlet.showTitlebar: true\nSkimlet.margin.top: 40\n"));
+        expectMetricsWith(hostState()->font, 10, 0);
     }
 }
 
-TEST_F(LineHeightTest, FontsWithoutAPositiveHeightFallBackToTheCellHeight) {
+TEST_F(LineHeightTest, FontsWithoutAPositiveHeightAreAsHighAsTheirCell) {
     ASSERT_NO_FATAL_FAILURE(start("", 0, 0));
     struct Case {
         int fontHeight;
         int descriptionLines;
-    } cases[] = {{0, 0}, {0, 2}, {-12, 0}, {-12, 2}, {-12, -2}, {-12, -3}, {-16, -5}};
+    } cases[] = {{0, 0}, {0, 2}, {-12, 0}, {-12, 2}, {-12, -2}, {-12, -3}, {-16, -5}, {12, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE("font height " + std::to_string(c.fontHeight) + ", descriptionLines " +
                      std::to_string(c.descriptionLines));
-        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(c.descriptionLines) + "\n"));
+        writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(c.descriptionLines) +
+                                   "\nSkimlet.showTitlebar: true\nSkimlet.margin.top: 40\n"));
         HFONT font = CreateFontA(c.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
         ASSERT_NE(font, nullptr);
-        expectCellHeightWith(font, c.fontHeight);
+        const int32_t expected = c.fontHeight > 0 ? c.fontHeight : cellHeight(font);
+        ASSERT_GT(expected, 0);
+        expectMetricsWith(font, expected, c.descriptionLines > 0 ? c.descriptionLines : 0);
         DeleteObject(font);
     }
 }
