@@ -4,29 +4,11 @@
 
 #include "host_interface.h"
 
+#define HOST_FUNCTION_SLOT(name, result, parameters) name##Fn name;
 struct HostFunctions {
-    GetBBWndFn GetBBWnd;
-    ReadIntFn ReadInt;
-    ReadBoolFn ReadBool;
-    ReadColorFn ReadColor;
-    ReadStringFn ReadString;
-    WriteIntFn WriteInt;
-    WriteBoolFn WriteBool;
-    WriteStringFn WriteString;
-    GetSettingPtrFn GetSettingPtr;
-    CreateStyleFontFn CreateStyleFont;
-    MakeStyleGradientFn MakeStyleGradient;
-    MakeNamedMenuFn MakeNamedMenu;
-    MakeMenuItemFn MakeMenuItem;
-    MakeMenuItemIntFn MakeMenuItemInt;
-    MakeMenuItemStringFn MakeMenuItemString;
-    MakeMenuNOPFn MakeMenuNOP;
-    MakeSubmenuFn MakeSubmenu;
-    ShowMenuFn ShowMenu;
-    MakeStickyFn MakeSticky;
-    GetBlackboxEditorFn GetBlackboxEditor;
-    BBExecuteFn BBExecute;
+    HOST_FUNCTION_LIST(HOST_FUNCTION_SLOT)
 };
+#undef HOST_FUNCTION_SLOT
 
 // Looks every function up in the loading program. Answers false and names the first missing
 // one in missingName when any is absent; the table is then left as it was.

@@ -3,6 +3,8 @@
 // host exports exactly these functions, so one unchanged plugin library runs in either host.
 #pragma once
 
+#include "host_function_list.h"
+
 #include <windows.h>
 
 // Host messages; the numbers are the shell's.
@@ -37,30 +39,9 @@ struct StyleElement {
 struct HostMenu;
 struct HostMenuItem;
 
-// Signatures of the host's functions, all plain C calls with 8-bit strings.
+// The type of each host function, GetBBWndFn and so on.
+#define HOST_FUNCTION_TYPE(name, result, parameters) typedef result(*name##Fn) parameters;
 extern "C" {
-typedef HWND (*GetBBWndFn)();
-typedef int (*ReadIntFn)(const char* path, const char* key, int defaultValue);
-typedef bool (*ReadBoolFn)(const char* path, const char* key, bool defaultValue);
-typedef COLORREF (*ReadColorFn)(const char* path, const char* key, const char* defaultColor);
-typedef const char* (*ReadStringFn)(const char* path, const char* key, const char* defaultText);
-typedef void (*WriteIntFn)(const char* path, const char* key, int value);
-typedef void (*WriteBoolFn)(const char* path, const char* key, bool value);
-typedef void (*WriteStringFn)(const char* path, const char* key, const char* value);
-typedef StyleElement* (*GetSettingPtrFn)(int styleIndex);
-typedef HFONT (*CreateStyleFontFn)(StyleElement* element);
-typedef void (*MakeStyleGradientFn)(HDC dc, RECT* rect, StyleElement* element, bool bordered);
-typedef HostMenu* (*MakeNamedMenuFn)(const char* title, const char* menuId, bool popup);
-typedef HostMenuItem* (*MakeMenuItemFn)(HostMenu* menu, const char* title, const char* command, bool checked);
-typedef HostMenuItem* (*MakeMenuItemIntFn)(HostMenu* menu, const char* title, const char* command, int value,
-                                           int minimum, int maximum);
-typedef HostMenuItem* (*MakeMenuItemStringFn)(HostMenu* menu, const char* title, const char* command,
-                                              const char* currentText);
-typedef HostMenuItem* (*MakeMenuNOPFn)(HostMenu* menu, const char* title);
-typedef HostMenuItem* (*MakeSubmenuFn)(HostMenu* parent, HostMenu* child, const char* title);
-typedef void (*ShowMenuFn)(HostMenu* menu);
-typedef void (*MakeStickyFn)(HWND window);
-typedef void (*GetBlackboxEditorFn)(char* editorPath); // a 260-byte buffer
-typedef BOOL (*BBExecuteFn)(HWND owner, const char* verb, const char* file, const char* arguments,
-                            const char* directory, int showCommand, bool noErrorMessages);
+HOST_FUNCTION_LIST(HOST_FUNCTION_TYPE)
 }
+#undef HOST_FUNCTION_TYPE

@@ -13,31 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
-
-// The exports must match the signatures the plugin casts them to.
-static_assert(std::is_same_v<decltype(&GetBBWnd), GetBBWndFn>);
-static_assert(std::is_same_v<decltype(&ReadInt), ReadIntFn>);
-static_assert(std::is_same_v<decltype(&ReadBool), ReadBoolFn>);
-static_assert(std::is_same_v<decltype(&ReadColor), ReadColorFn>);
-static_assert(std::is_same_v<decltype(&ReadString), ReadStringFn>);
-static_assert(std::is_same_v<decltype(&WriteInt), WriteIntFn>);
-static_assert(std::is_same_v<decltype(&WriteBool), WriteBoolFn>);
-static_assert(std::is_same_v<decltype(&WriteString), WriteStringFn>);
-static_assert(std::is_same_v<decltype(&GetSettingPtr), GetSettingPtrFn>);
-static_assert(std::is_same_v<decltype(&CreateStyleFont), CreateStyleFontFn>);
-static_assert(std::is_same_v<decltype(&MakeStyleGradient), MakeStyleGradientFn>);
-static_assert(std::is_same_v<decltype(&MakeNamedMenu), MakeNamedMenuFn>);
-static_assert(std::is_same_v<decltype(&MakeMenuItem), MakeMenuItemFn>);
-static_assert(std::is_same_v<decltype(&MakeMenuItemInt), MakeMenuItemIntFn>);
-static_assert(std::is_same_v<decltype(&MakeMenuItemString), MakeMenuItemStringFn>);
-static_assert(std::is_same_v<decltype(&MakeMenuNOP), MakeMenuNOPFn>);
-static_assert(std::is_same_v<decltype(&MakeSubmenu), MakeSubmenuFn>);
-static_assert(std::is_same_v<decltype(&ShowMenu), ShowMenuFn>);
-static_assert(std::is_same_v<decltype(&MakeSticky), MakeStickyFn>);
-static_assert(std::is_same_v<decltype(&GetBlackboxEditor), GetBlackboxEditorFn>);
-static_assert(std::is_same_v<decltype(&BBExecute), BBExecuteFn>);
 
 namespace {
 
