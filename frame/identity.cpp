@@ -1,6 +1,8 @@
 // identity.cpp — owns the identity table, the identity pointers and the composed command texts.
 #include "identity.h"
 
+#include "plugin_identity.h"
+
 #include <cstdio>
 
 const char* const coreVersion = "1";
@@ -19,14 +21,14 @@ void compose(char (&buffer)[COMMAND_TEXT_SIZE], const char* format, const char* 
 
 const char* identityString(int id) {
     switch (id) {
-    case ID_NAME:         return "Skimlet";
-    case ID_VERSION:      return "0.0.3";
-    case ID_AUTHOR:       return "Morwick";
-    case ID_RELEASE_DATE: return "2008-01-27";
-    case ID_WEB_PAGE:     return "http://skimlet.example.org/";
-    case ID_EMAIL:        return "morwick@example.org";
-    case ID_CLASS_NAME:   return "SkimletClass";
-    case ID_FULL_NAME:    return "Skimlet 0.0.3";
+    case ID_NAME:         return SKIMLET_NAME;
+    case ID_VERSION:      return SKIMLET_VERSION;
+    case ID_AUTHOR:       return SKIMLET_AUTHOR;
+    case ID_RELEASE_DATE: return SKIMLET_RELEASE_DATE;
+    case ID_WEB_PAGE:     return SKIMLET_WEB_PAGE;
+    case ID_EMAIL:        return SKIMLET_EMAIL;
+    case ID_CLASS_NAME:   return SKIMLET_CLASS_NAME;
+    case ID_FULL_NAME:    return SKIMLET_FULL_NAME;
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@
 #include "host/notification_standin.h"
 #include "host/plugin_input.h"
 #include "host/slit_window.h"
+#include "plugin_identity.h"
 
 #include <algorithm>
 #include <deque>
@@ -21,7 +22,7 @@ namespace devhost {
 namespace {
 
 const char* const MAIN_CLASS = "SkimletHostMain";
-const char* const PLUGIN_CLASS = "SkimletClass";
+const char* const PLUGIN_CLASS = SKIMLET_CLASS_NAME;
 enum : UINT { WM_RUN_MENU_COMMAND = WM_APP + 1 };
 // Entries of the main window's system menu, for a person at the host.
 enum : UINT { SC_HOST_RELOAD_STYLE = 0x0100, SC_HOST_SHOW_PLUGINS = 0x0110, SC_HOST_HIDE_PLUGINS = 0x0120 };

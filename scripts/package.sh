@@ -6,7 +6,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SKIMLET_BUILD_DIR:-$repo/build}
 
 bash "$repo/scripts/build.sh" >/dev/null
-version=$(sed -n 's/^project(Skimlet VERSION \([0-9.]*\) .*/\1/p' "$repo/CMakeLists.txt")
+# The build writes the package's name with the version it was made with.
+source "$build/identity.env"
 mkdir -p "$repo/dist"
-cp "$build/dist/Skimlet-$version.zip" "$repo/dist/"
-echo "$repo/dist/Skimlet-$version.zip"
+cp "$build/dist/$SKIMLET_PACKAGE_NAME" "$repo/dist/"
+echo "$repo/dist/$SKIMLET_PACKAGE_NAME"

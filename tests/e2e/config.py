@@ -7,6 +7,20 @@ PLUGIN = os.environ["SKIMLET_E2E_PLUGIN"]  # the real Skimlet.dll
 RECORDER = os.environ["SKIMLET_E2E_RECORDER"]  # url_recorder.exe
 CLOSER = os.environ["SKIMLET_E2E_CLOSER"]  # message_box_closer.exe
 REPO = os.environ["SKIMLET_E2E_REPO"]
+
+
+def _read_identity(path):
+    """The plugin's version and names as the build wrote them: KEY="value" lines."""
+    identity = {}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            key, equals, value = line.strip().partition("=")
+            if equals and not key.startswith("#"):
+                identity[key] = value.strip('"')
+    return identity
+
+
+IDENTITY = _read_identity(os.environ["SKIMLET_E2E_IDENTITY"])
 SAMPLES = os.path.join(REPO, "samples")
 FIXTURES = os.path.join(REPO, "tests", "e2e", "fixtures")
 NGINX_CONF = os.path.join(REPO, "scripts", "nginx.conf")

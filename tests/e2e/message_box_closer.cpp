@@ -2,6 +2,8 @@
 // the end-to-end tests: waits for a box with the given caption owned by a plugin window of a
 // skimlet-host process, prints its text, presses OK and exits 0; exits 1 when none came.
 //   message_box_closer CAPTION TIMEOUT_MS
+#include "plugin_identity.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +23,7 @@ struct Search {
 bool ownedByHostedPlugin(HWND box) {
     HWND owner = GetWindow(box, GW_OWNER);
     char className[64] = "";
-    if (!owner || !GetClassNameA(owner, className, sizeof className) || std::strcmp(className, "SkimletClass") != 0)
+    if (!owner || !GetClassNameA(owner, className, sizeof className) || std::strcmp(className, SKIMLET_CLASS_NAME) != 0)
         return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(owner, &processId);

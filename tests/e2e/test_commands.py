@@ -16,7 +16,8 @@ server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
 PROBE = read_channel(os.path.join(config.SAMPLES, "nginx-probe.xml"))
-ABOUT_LINES = ["Skimlet 0.0.3\t", "2008-01-27", "(core version: 1)", "", "created by Morwick"]
+ABOUT_LINES = [f"{config.IDENTITY['SKIMLET_NAME']} {config.IDENTITY['SKIMLET_VERSION']}\t",
+               config.IDENTITY["SKIMLET_RELEASE_DATE"], "(core version: 1)", "", f"created by {config.IDENTITY['SKIMLET_AUTHOR']}"]
 
 
 def setUpModule():

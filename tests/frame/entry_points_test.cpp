@@ -8,6 +8,7 @@
 #include "host/message_routes.h"
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
+#include "plugin_identity.h"
 
 namespace {
 typedef const char* (*PluginInfoFn)(int);
@@ -20,7 +21,7 @@ bool contains(const std::vector<HWND>& windows, HWND window) {
 
 bool classRegistered(HMODULE module) {
     WNDCLASSA windowClass;
-    return GetClassInfoA(module, "SkimletClass", &windowClass) != 0;
+    return GetClassInfoA(module, SKIMLET_CLASS_NAME, &windowClass) != 0;
 }
 
 class BetaPlugin : public HostedPlugin {
@@ -36,9 +37,9 @@ TEST_F(BetaPlugin, StartTakesIdentityAndPathsFromTheLoadedModule) {
         int id;
         const char* text;
     } identity[] = {
-        {1, "Skimlet"},  {2, "0.0.3"}, {3, "Morwick"}, {4, "2008-01-27"}, {5, "http://skimlet.example.org/"},
-        {6, "morwick@example.org"}, {0, "Skimlet 0.0.3"}, {-1, "Skimlet 0.0.3"}, {7, "Skimlet 0.0.3"},
-        {10, "Skimlet 0.0.3"}, {11, "Skimlet 0.0.3"},
+        {1, SKIMLET_NAME},       {2, SKIMLET_VERSION},    {3, SKIMLET_AUTHOR},     {4, SKIMLET_RELEASE_DATE},
+        {5, SKIMLET_WEB_PAGE},   {6, SKIMLET_EMAIL},      {0, SKIMLET_FULL_NAME},  {-1, SKIMLET_FULL_NAME},
+        {7, SKIMLET_FULL_NAME},  {10, SKIMLET_FULL_NAME}, {11, SKIMLET_FULL_NAME},
     };
     for (const auto& entry : identity)
         EXPECT_STREQ(info(entry.id), entry.text) << entry.id;
@@ -50,7 +51,7 @@ TEST_F(BetaPlugin, StartTakesIdentityAndPathsFromTheLoadedModule) {
     EXPECT_EQ(probe().hostState()->hostWindow, devhost::mainWindow());
 
     ASSERT_NE(stop(), 0);
-    EXPECT_STREQ(info(11), "Skimlet 0.0.3"); // the identity stays filled after a stop
+    EXPECT_STREQ(info(11), SKIMLET_FULL_NAME); // the identity stays filled after a stop
 }
 
 TEST_F(HostedPlugin, StartRegistersTheWindowAndCallsTheContentInOrder) {
@@ -68,9 +69,9 @@ TEST_F(HostedPlugin, StartRegistersTheWindowAndCallsTheContentInOrder) {
 
     char className[32] = "";
     GetClassNameA(window(), className, sizeof className);
-    EXPECT_STREQ(className, "SkimletClass");
+    EXPECT_STREQ(className, SKIMLET_CLASS_NAME);
     WNDCLASSA windowClass;
-    ASSERT_TRUE(GetClassInfoA(copy.module(), "SkimletClass", &windowClass));
+    ASSERT_TRUE(GetClassInfoA(copy.module(), SKIMLET_CLASS_NAME, &windowClass));
     EXPECT_EQ(windowClass.style, static_cast<UINT>(CS_DBLCLKS));
     EXPECT_EQ(windowClass.hbrBackground, nullptr);
     EXPECT_EQ(GetWindowLongA(window(), GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION),
@@ -141,10 +142,10 @@ TEST_F(HostedPlugin, StartFailuresShowTheErrorBoxAndLeaveNothingBehind) {
              WNDCLASSA taken{};
              taken.lpfnWndProc = DefWindowProcA;
              taken.hInstance = t.copy.module();
-             taken.lpszClassName = "SkimletClass";
+             taken.lpszClassName = SKIMLET_CLASS_NAME;
              ASSERT_TRUE(RegisterClassA(&taken));
          },
-         [](HostedPlugin& t) { UnregisterClassA("SkimletClass", t.copy.module()); }, "Error registering window class",
+         [](HostedPlugin& t) { UnregisterClassA(SKIMLET_CLASS_NAME, t.copy.module()); }, "Error registering window class",
          ""},
         {"window refused", [](HostedPlugin& t) { t.record().failCreation = true; },
          [](HostedPlugin& t) { t.record().failCreation = false; }, "Error creating plugin window", ""},

@@ -8,6 +8,7 @@
 #include "message_box_watcher.h"
 #include "pe_file.h"
 #include "plugin_copy.h"
+#include "plugin_identity.h"
 
 namespace {
 typedef int (*BeginPluginFn)(HINSTANCE);
@@ -137,7 +138,7 @@ TEST_F(LoadedPlugin, StartWithoutHostFunctionsFailsWithAnErrorBoxAndLeavesNothin
     EXPECT_TRUE(box.onlyOk);
 
     WNDCLASSA windowClass;
-    EXPECT_FALSE(GetClassInfoA(plugin.module(), "SkimletClass", &windowClass));
+    EXPECT_FALSE(GetClassInfoA(plugin.module(), SKIMLET_CLASS_NAME, &windowClass));
     EXPECT_EQ(plugin.frame().window, nullptr);
     EXPECT_STREQ(plugin.probe().log(), "");
     EXPECT_EQ(plugin.record().messagesBeforeInit, 0);

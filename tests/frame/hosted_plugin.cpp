@@ -1,6 +1,8 @@
 // hosted_plugin.cpp — sets the development host up around a fresh copy of the test plugin.
 #include "hosted_plugin.h"
 
+#include "plugin_identity.h"
+
 HostedPlugin::HostedPlugin(const std::string& fileName) : copy(fileName) {
     hostOptions.recordMenus = true;
     hostOptions.editorPath = "Z:\\nonexistent\\skimlet-editor.exe"; // recorded, never started
@@ -55,7 +57,7 @@ namespace {
 BOOL CALLBACK findPluginWindow(HWND window, LPARAM found) {
     char className[32] = "";
     GetClassNameA(window, className, sizeof className);
-    if (lstrcmpA(className, "SkimletClass") != 0)
+    if (lstrcmpA(className, SKIMLET_CLASS_NAME) != 0)
         return TRUE;
     *reinterpret_cast<bool*>(found) = true;
     return FALSE;

@@ -2,6 +2,7 @@
 // dispatch, the core commands, position tracking, WM_CLOSE and the main menu.
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
+#include "plugin_identity.h"
 
 namespace {
 struct DispatchCase {
@@ -101,8 +102,8 @@ TEST_F(HostedPlugin, SettingsEditStartsTheHostEditorOnTheSettingsFile) {
 }
 
 TEST_F(HostedPlugin, AboutShowsTheBoxOwnedByTheWindowAndCallsNoContent) {
-    const std::string expected = "Skimlet 0.0.3\t\n2008-01-27\n(core version: 1)\n\ncreated by Morwick\n"
-                                 "http://skimlet.example.org/";
+    const std::string expected = SKIMLET_FULL_NAME "\t\n" SKIMLET_RELEASE_DATE "\n(core version: 1)\n\ncreated by "
+                                 SKIMLET_AUTHOR "\n" SKIMLET_WEB_PAGE;
     ASSERT_EQ(start(), 0);
     char text[1000];
     ASSERT_TRUE(probe().composeAboutText(text, sizeof text));
