@@ -27,32 +27,9 @@ const char* const USAGE =
     "  --reload-style         reload the style once the plugins have started (HOST_MSG_RECONFIGURE)\n"
     "  --help                 this text\n"
     "\n"
-    "script steps, one per line (# starts a comment); X Y are client coordinates of the plugin window:\n"
-    "  broadcast TEXT                      send TEXT as HOST_MSG_BROADCAST through the host\n"
-    "  show-plugins | hide-plugins         broadcast \"@BBShowPlugins\" / \"@BBHidePlugins\"\n"
-    "  reload-style                        reread the style, HOST_MSG_RECONFIGURE to registered windows\n"
-    "  click|dblclick|rclick X Y [ctrl] [alt]   left click, left double click, right click\n"
-    "  down|up X Y [ctrl] [alt]            left button press or release alone\n"
-    "  drag X1 Y1 X2 Y2 ctrl|alt           press with Ctrl or Alt at X1 Y1, move to X2 Y2, release\n"
-    "  wheel up|down [COUNT] [ctrl]        mouse wheel notches at the window's centre\n"
-    "  key NAME [ctrl]                     WM_KEYDOWN and WM_KEYUP: up down left right home end pageup\n"
-    "                                      pagedown enter escape space tab delete f1..f12, a letter or a code\n"
-    "  menu [X Y]                          right click (default: the centre), print the menu it shows\n"
-    "  print-menu                          print the last menu again\n"
-    "  choose TITLE > TITLE ... [= VALUE]  choose an entry of the last menu; VALUE for number and text items\n"
-    "  wait MS                             pump messages for MS milliseconds\n"
-    "  wait-log N [TIMEOUT_MS]             until the notification log has N lines (default 10000 ms)\n"
-    "  wait-still [QUIET_MS] [TIMEOUT_MS]  until the window's picture is unchanged for QUIET_MS (500, 10000)\n"
-    "  wait-text TIMEOUT_MS TEXT           until the plugin's latest picture has drawn TEXT (a whole DrawTextA call)\n"
-    "  wait-file TIMEOUT_MS PATH           until the file PATH exists\n"
-    "  capture FILE.png                    save the window's picture as the user sees it\n"
-    "  state                               print position, size, visibility, extended style, topmost, docking\n"
-    "  texts                               print the texts of the plugin's latest picture, in drawing order\n"
-    "  window                              print the plugin window's handle as an unsigned decimal number\n"
-    "  echo TEXT                           print TEXT\n"
-    "  slit | log | registrations          print the slit's messages, the notification log, the registrations\n"
-    "  stop                                endPlugin for every plugin, printing its answer\n"
-    "  quit                                end the script\n"
+    "script steps, one per line (# starts a comment); X Y are client coordinates of the plugin window:\n";
+// After the steps.
+const char* const USAGE_END =
     "A failed step is reported on stderr and makes the exit code 1, and so is every call or message\n"
     "of a plugin that breaks the host contract (a settings key without its colon, a message list\n"
     "that does not outlive the registration, a wrong last argument, ...).\n";
@@ -116,6 +93,8 @@ int parseCommandLine(int argc, char** argv, Configuration& config) {
         bool hasValue = i + 1 < argc;
         if (argument == "--help" || argument == "-h") {
             std::fputs(USAGE, stdout);
+            devhost::printScriptSteps(stdout);
+            std::fputs(USAGE_END, stdout);
             return 0;
         }
         if (argument == "--reload-style") {

@@ -104,81 +104,62 @@ bool samePicture(const Picture& a, const Picture& b) {
     return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
 }
 
+class Script;
+using StepHandler = bool (Script::*)(const Step& step, std::string& error);
+
+// One script step: its name, what follows it in the usage text, what it does, its handler.
+struct StepEntry {
+    const char* name;
+    const char* arguments;
+    const char* summary;
+    StepHandler handler;
+};
+extern const StepEntry STEPS[];
+extern const size_t STEP_COUNT;
+
 class Script {
 public:
     explicit Script(std::vector<Plugin>& loaded) : plugins(loaded) {}
 
-    // False with error when the step failed; quit is set by the "quit" step.
-    bool run(const Step& step, bool& quit, std::string& error) {
-        const std::string& name = step.name;
-        if (name == "broadcast")
-            return broadcastText(step.rest, error);
-        if (name == "show-plugins")
-            return broadcastText("@BBShowPlugins", error);
-        if (name == "hide-plugins")
-            return broadcastText("@BBHidePlugins", error);
-        if (name == "reload-style") {
-            reloadStyle();
-            pumpMessagesFor(SETTLE_MS);
-            return true;
-        }
-        if (name == "click" || name == "rclick" || name == "dblclick" || name == "down" || name == "up")
-            return mouse(step, error);
-        if (name == "wheel")
-            return wheel(step, error);
-        if (name == "drag")
-            return drag(step, error);
-        if (name == "key")
-            return keyPress(step, error);
-        if (name == "menu")
-            return openMenu(step, error);
-        if (name == "print-menu")
-            return printMenu(error);
-        if (name == "choose")
-            return choose(step, error);
-        if (name == "wait")
-            return waitTime(step, error);
-        if (name == "wait-log")
-            return waitLog(step, error);
-        if (name == "wait-still")
-            return waitStill(step, error);
-        if (name == "wait-text")
-            return waitText(step, error);
-        if (name == "wait-file")
-            return waitFile(step, error);
-        if (name == "capture")
-            return capture(step, error);
-        if (name == "texts")
-            return printTexts(error);
-        if (name == "window")
-            return printWindow(error);
-        if (name == "echo") {
-            std::printf("%s\n", step.rest.c_str());
-            return true;
-        }
-        if (name == "state")
-            return printState(error);
-        if (name == "slit")
-            return printSlit();
-        if (name == "log")
-            return printLog();
-        if (name == "registrations")
-            return printRegistrations();
-        if (name == "stop") {
-            int failed = stopPlugins(plugins);
-            if (failed)
-                error = std::to_string(failed) + " plugin(s) did not stop cleanly";
-            return failed == 0;
-        }
-        if (name == "quit") {
-            quit = true;
-            return true;
+    // False with error when the step failed.
+    bool run(const Step& step, std::string& error) {
+        for (size_t i = 0; i < STEP_COUNT; ++i) {
+            if (step.name == STEPS[i].name)
+                return (this->*STEPS[i].handler)(step, error);
         }
         error = "unknown step";
         return false;
     }
 
-private:
+    bool quitting() const { return quit; }
+
+    bool broadcastRest(const Step& step, std::string& error) { return broadcastText(step.rest, error); }
+    bool showPlugins(const Step&, std::string& error) { return broadcastText("@BBShowPlugins", error); }
+    bool hidePlugins(const Step&, std::string& error) { return broadcastText("@BBHidePlugins", error); }
+
+    bool reloadStyleStep(const Step&, std::string&) {
+        reloadStyle();
+        pumpMessagesFor(SETTLE_MS);
+        return true;
+    }
+
+    bool echo(const Step& step, std::string&) {
+        std::printf("%s\n", step.rest.c_str());
+        return true;
+    }
+
+    bool stop(const Step&, std::string& error) {
+        int failed = stopPlugins(plugins);
+        if (failed)
+            error = std::to_string(failed) + " plugin(s) did not stop cleanly";
+        return failed == 0;
+    }
+
+    bool quitStep(const Step&, std::string&) {
+        quit = true;
+        return true;
+    }
+
     HWND target(std::string& error) {
         HWND window = pluginWindow();
         if (!window)
@@ -290,10 +271,10 @@ private:
             error = "the plugin showed no menu";
             return false;
         }
-        return printMenu(error);
+        return printMenu(step, error);
     }
 
-    bool printMenu(std::string& error) {
+    bool printMenu(const Step&, std::string& error) {
         std::string tree = lastMenuTree();
         if (tree.empty()) {
             error = "no menu has been shown";
@@ -407,7 +388,7 @@ private:
         return true;
     }
 
-    bool printTexts(std::string& error) {
+    bool printTexts(const Step&, std::string& error) {
         if (!target(error))
             return false;
         pumpMessages();
@@ -419,7 +400,7 @@ private:
     }
 
     // The handle as the plugin writes it into its commands: an unsigned decimal number.
-    bool printWindow(std::string& error) {
+    bool printWindow(const Step&, std::string& error) {
         HWND window = target(error);
         if (!window)
             return false;
@@ -446,7 +427,7 @@ private:
         return true;
     }
 
-    bool printState(std::string& error) {
+    bool printState(const Step&, std::string& error) {
         HWND window = target(error);
         if (!window)
             return false;
@@ -474,7 +455,7 @@ private:
     }
 
     // Windows are numbered in the order they first reached the slit; handles differ per run.
-    bool printSlit() {
+    bool printSlit(const Step&, std::string&) {
         std::vector<HWND> seen;
         for (const SlitRecord& record : slitRecords()) {
             auto found = std::find(seen.begin(), seen.end(), record.window);
@@ -489,13 +470,13 @@ private:
         return true;
     }
 
-    bool printLog() {
+    bool printLog(const Step&, std::string&) {
         for (const std::string& line : notificationLines())
             std::printf("log %s\n", line.c_str());
         return true;
     }
 
-    bool printRegistrations() {
+    bool printRegistrations(const Step&, std::string&) {
         HWND plugin = pluginWindow();
         for (HWND window : windowsRegisteredFor(HOST_MSG_BROADCAST))
             std::printf("registered broadcast %s\n", window == plugin ? "plugin" : "other");
@@ -504,8 +485,50 @@ private:
         return true;
     }
 
+private:
     std::vector<Plugin>& plugins;
+    bool quit = false;
 };
+
+const StepEntry STEPS[] = {
+    {"broadcast", "TEXT", "send TEXT as HOST_MSG_BROADCAST through the host", &Script::broadcastRest},
+    {"show-plugins", "", "broadcast \"@BBShowPlugins\"", &Script::showPlugins},
+    {"hide-plugins", "", "broadcast \"@BBHidePlugins\"", &Script::hidePlugins},
+    {"reload-style", "", "reread the style, HOST_MSG_RECONFIGURE to registered windows", &Script::reloadStyleStep},
+    {"click", "X Y [ctrl] [alt]", "left click", &Script::mouse},
+    {"dblclick", "X Y [ctrl] [alt]", "left double click", &Script::mouse},
+    {"rclick", "X Y [ctrl] [alt]", "right click", &Script::mouse},
+    {"down", "X Y [ctrl] [alt]", "left button press alone", &Script::mouse},
+    {"up", "X Y [ctrl] [alt]", "left button release alone", &Script::mouse},
+    {"drag", "X1 Y1 X2 Y2 ctrl|alt", "press with Ctrl or Alt at X1 Y1, move to X2 Y2, release", &Script::drag},
+    {"wheel", "up|down [COUNT] [ctrl]", "mouse wheel notches at the window's centre", &Script::wheel},
+    {"key", "NAME [ctrl]",
+     "WM_KEYDOWN and WM_KEYUP: up down left right home end pageup pagedown enter escape space tab delete "
+     "backspace insert f1..f12, a letter or digit, or a code",
+     &Script::keyPress},
+    {"menu", "[X Y]", "right click (default: the centre), print the menu it shows", &Script::openMenu},
+    {"print-menu", "", "print the last menu again", &Script::printMenu},
+    {"choose", "TITLE > TITLE ... [= VALUE]", "choose an entry of the last menu; VALUE for number and text items",
+     &Script::choose},
+    {"wait", "MS", "pump messages for MS milliseconds", &Script::waitTime},
+    {"wait-log", "N [TIMEOUT_MS]", "until the notification log has N lines (default 10000 ms)", &Script::waitLog},
+    {"wait-still", "[QUIET_MS] [TIMEOUT_MS]", "until the window's picture is unchanged for QUIET_MS (500, 10000)",
+     &Script::waitStill},
+    {"wait-text", "TIMEOUT_MS TEXT", "until the plugin's latest picture has drawn TEXT (a whole DrawTextA call)",
+     &Script::waitText},
+    {"wait-file", "TIMEOUT_MS PATH", "until the file PATH exists", &Script::waitFile},
+    {"capture", "FILE.png", "save the window's picture as the user sees it", &Script::capture},
+    {"state", "", "print position, size, visibility, extended style, topmost, docking", &Script::printState},
+    {"texts", "", "print the texts of the plugin's latest picture, in drawing order", &Script::printTexts},
+    {"window", "", "print the plugin window's handle as an unsigned decimal number", &Script::printWindow},
+    {"echo", "TEXT", "print TEXT", &Script::echo},
+    {"slit", "", "print the slit's messages", &Script::printSlit},
+    {"log", "", "print the notification log", &Script::printLog},
+    {"registrations", "", "print the registered windows", &Script::printRegistrations},
+    {"stop", "", "endPlugin for every plugin, printing its answer", &Script::stop},
+    {"quit", "", "end the script", &Script::quitStep},
+};
+const size_t STEP_COUNT = sizeof STEPS / sizeof STEPS[0];
 
 } // namespace
 
@@ -513,8 +536,7 @@ int runScript(FILE* input, std::vector<Plugin>& plugins) {
     Script script(plugins);
     int failures = 0, lineNumber = 0;
     std::string line;
-    bool quit = false;
-    while (!quit) {
+    while (!script.quitting()) {
         line.clear();
         int c;
         while ((c = std::fgetc(input)) != EOF && c != '\n')
@@ -529,7 +551,7 @@ int runScript(FILE* input, std::vector<Plugin>& plugins) {
             continue;
         Step step = parseStep(line);
         std::string error;
-        if (!script.run(step, quit, error)) {
+        if (!script.run(step, error)) {
             std::fprintf(stderr, "step %d \"%s\" failed: %s\n", lineNumber, line.c_str(), error.c_str());
             ++failures;
         }
@@ -537,6 +559,15 @@ int runScript(FILE* input, std::vector<Plugin>& plugins) {
         std::fflush(stderr);
     }
     return failures;
+}
+
+void printScriptSteps(FILE* output) {
+    for (size_t i = 0; i < STEP_COUNT; ++i) {
+        std::string synopsis = STEPS[i].name;
+        if (*STEPS[i].arguments)
+            synopsis = synopsis + " " + STEPS[i].arguments;
+        std::fprintf(output, "  %-34s  %s\n", synopsis.c_str(), STEPS[i].summary);
+    }
 }
 
 int stopPlugins(std::vector<Plugin>& plugins) {

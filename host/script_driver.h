@@ -12,6 +12,9 @@ namespace devhost {
 // stderr. Answers the number of failed steps.
 int runScript(FILE* input, std::vector<Plugin>& plugins);
 
+// The usage text of the steps, one "  NAME ARGUMENTS  SUMMARY" line per step.
+void printScriptSteps(FILE* output);
+
 // Stops every started plugin, printing "endPlugin PATH: RESULT"; answers the number of stops
 // that failed (an answer of 0 or a missing endPlugin).
 int stopPlugins(std::vector<Plugin>& plugins);

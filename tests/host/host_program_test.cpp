@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,44 @@ TEST_F(HostProgram, APluginThatCannotBeLoadedFailsTheRun) {
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_NE(run.err.find("cannot load " + sandbox.file("absent.dll")), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("endPlugin " + plugin + ": 1"), std::string::npos) << run.out;
+}
+
+// The step list of the usage text and the README's step table must not drift apart.
+TEST_F(HostProgram, TheReadmeDescribesEveryStepOfTheUsageAndNoOther) {
+    HostRun run = runHost(sandbox, "--help");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    std::set<std::string> usage;
+    bool inSteps = false;
+    for (const std::string& line : linesOf(run.out)) {
+        if (line.compare(0, 12, "script steps") == 0) {
+            inSteps = true;
+        } else if (inSteps && line.compare(0, 2, "  ") == 0) {
+            usage.insert(line.substr(2, line.find("  ", 2) - 2)); // the synopsis ends at two blanks
+        } else if (inSteps) {
+            break;
+        }
+    }
+    ASSERT_GE(usage.size(), 20u) << run.out;
+
+    std::ifstream file(windowsPath(HOST_README));
+    ASSERT_TRUE(file) << HOST_README;
+    std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::set<std::string> documented;
+    std::istringstream lines(readme.substr(readme.find("## Scripts")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 3, "| `") != 0)
+            continue;
+        std::string cell = line.substr(2, line.find(" | ") - 2);
+        for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+            size_t close = cell.find('`', open + 1);
+            std::string synopsis = cell.substr(open + 1, close - open - 1);
+            for (size_t bar = synopsis.find("\\|"); bar != std::string::npos; bar = synopsis.find("\\|", bar))
+                synopsis.erase(bar, 1);
+            documented.insert(synopsis);
+            open = close + 1;
+        }
+    }
+    EXPECT_EQ(documented, usage);
 }
 
 } // namespace
