@@ -6,6 +6,7 @@
 
 #include "engine/feed_request.h"
 #include "engine/http_fetcher.h"
+#include "tests/support/test_addresses.h"
 
 #include <atomic>
 #include <cstdio>
@@ -149,23 +150,23 @@ bool benchFetching() {
     std::printf("\nFetching: HttpFetcher, one fetcher for every fetch as in an update run, loopback server on port 80\n");
     struct Case {
         const char* label;
-        const char* address;
+        std::string address;
         size_t size;
-    } cases[] = {{"100 KB", "127.0.0.180", 100 * 1024},
-                 {"2 MB", "127.0.0.181", 2 * 1024 * 1024},
-                 {"8 MB", "127.0.0.182", 8 * 1024 * 1024 - 1024}}; // the response limit less the header
+    } cases[] = {{"100 KB", testAddress(TestProgram::bench, 0), 100 * 1024},
+                 {"2 MB", testAddress(TestProgram::bench, 1), 2 * 1024 * 1024},
+                 {"8 MB", testAddress(TestProgram::bench, 2), 8 * 1024 * 1024 - 1024}}; // the response limit less the header
     HttpFetcher fetcher;
     bool ok = true;
     for (const Case& c : cases) {
         const std::string reply = responseWithBody(c.size);
         BulkServer server;
-        if (!server.start(c.address, &reply)) {
-            std::printf("fetch %s: cannot listen on %s:80\n", c.label, c.address);
+        if (!server.start(c.address.c_str(), &reply)) {
+            std::printf("fetch %s: cannot listen on %s:80\n", c.label, c.address.c_str());
             ok = false;
             continue;
         }
         char url[64];
-        std::snprintf(url, sizeof url, "http://%s/feed.xml", c.address);
+        std::snprintf(url, sizeof url, "http://%s/feed.xml", c.address.c_str());
         bool complete = true;
         auto fetchOnce = [&] {
             int32_t length = 0;

@@ -1,5 +1,9 @@
 """Where the end-to-end tests find the programs and samples, and where they work; CTest sets it."""
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_addresses import address  # noqa: E402
 
 EMULATOR = os.environ["SKIMLET_E2E_EMULATOR"]  # runs a Windows program under Wine in the test prefix
 HOST = os.environ["SKIMLET_E2E_HOST"]  # skimlet-host.exe
@@ -26,6 +30,7 @@ FIXTURES = os.path.join(REPO, "tests", "e2e", "fixtures")
 NGINX_CONF = os.path.join(REPO, "scripts", "nginx.conf")
 # Each test module has a directory and a loopback address of its own, so modules run side by side.
 WORK = os.environ["SKIMLET_E2E_WORK"]
-ADDRESS = os.environ["SKIMLET_E2E_ADDRESS"]  # this module's nginx
-HELD_ADDRESS = "127.0.0.160"  # a server that accepts and never answers
-DEAD_ADDRESS = "127.0.0.179"  # nothing listens here: connections are refused
+MODULE_NUMBER = int(os.environ["SKIMLET_E2E_MODULE_NUMBER"])  # 1 upwards, one per module
+ADDRESS = address("e2e", MODULE_NUMBER)  # this module's nginx
+HELD_ADDRESS = address("e2e", 0)  # a server that accepts and never answers
+DEAD_ADDRESS = address("e2e", 19)  # nothing listens here: connections are refused

@@ -2,9 +2,10 @@
 comes back as written, and every other byte of the file stays as it was."""
 import unittest
 
+import config
 from host_run import HostProcess, Sandbox, menu_lines, titles
 
-ADDRESS = "127.0.0.161"  # only written and read back, never fetched
+ADDRESS = config.ADDRESS  # only written and read back, never fetched
 
 ORIGINAL = f"""# Settings of a user who edits by hand: comments, odd spacing, other plugins' keys.
 Skimlet.x: 120

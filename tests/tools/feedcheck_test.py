@@ -10,10 +10,13 @@ import tempfile
 import threading
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from test_addresses import address  # noqa: E402
+
 EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE = sys.argv[1:6]
 NGINX = os.environ.get("SKIMLET_NGINX_ADDRESS", "127.0.0.1")
-BODY_ADDRESS = "127.0.0.231"  # the test's own server of exact response bodies
-DEAD_ADDRESS = "127.0.0.250"  # nothing listens here
+BODY_ADDRESS = address("feedcheck_test", 0)  # the test's own server of exact response bodies
+DEAD_ADDRESS = address("feedcheck_test", 19)  # nothing listens here
 
 
 def run(*args):

@@ -1,0 +1,57 @@
+// test_addresses.h — the loopback addresses of the tests' own servers. The fetcher always uses
+// port 80, so each test program that serves or refuses connections owns a range of 127.0.0.x
+// addresses, and programs running side by side never meet. test_addresses.py reads the same
+// list for the Python tests; both check that no two ranges overlap.
+#pragma once
+
+#include <string>
+
+// X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
+#define TEST_ADDRESS_RANGES(X)                                                                                 \
+    X(http_fetcher_test, 10, 47)                                                                               \
+    X(update_worker_test, 100, 139)                                                                            \
+    X(feed_menu_test, 143, 144)                                                                                \
+    X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
+    X(bench, 180, 182)                                                                                         \
+    X(feedcheck_test, 231, 250)
+
+enum class TestProgram {
+#define TEST_ADDRESS_PROGRAM(program, first, last) program,
+    TEST_ADDRESS_RANGES(TEST_ADDRESS_PROGRAM)
+#undef TEST_ADDRESS_PROGRAM
+};
+
+struct TestAddressRange {
+    int first, last;
+};
+
+constexpr TestAddressRange TEST_ADDRESS_RANGE_TABLE[] = {
+#define TEST_ADDRESS_ENTRY(program, first, last) {first, last},
+    TEST_ADDRESS_RANGES(TEST_ADDRESS_ENTRY)
+#undef TEST_ADDRESS_ENTRY
+};
+
+constexpr bool testAddressRangesAreDisjoint() {
+    constexpr int count = sizeof TEST_ADDRESS_RANGE_TABLE / sizeof TEST_ADDRESS_RANGE_TABLE[0];
+    for (int i = 0; i < count; ++i) {
+        const TestAddressRange& a = TEST_ADDRESS_RANGE_TABLE[i];
+        // 127.0.0.1 is the project's nginx; 0 and 255 are no host's.
+        if (a.first < 2 || a.last > 254 || a.first > a.last)
+            return false;
+        for (int j = i + 1; j < count; ++j) {
+            const TestAddressRange& b = TEST_ADDRESS_RANGE_TABLE[j];
+            if (a.first <= b.last && b.first <= a.last)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(testAddressRangesAreDisjoint(), "two test programs share a loopback address");
+
+// The program's n-th address, counted from 0; empty (no address at all) outside its range.
+inline std::string testAddress(TestProgram program, int n) {
+    const TestAddressRange& range = TEST_ADDRESS_RANGE_TABLE[static_cast<int>(program)];
+    if (n < 0 || n > range.last - range.first)
+        return std::string();
+    return "127.0.0." + std::to_string(range.first + n);
+}
