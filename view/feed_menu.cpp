@@ -1,14 +1,14 @@
 // feed_menu.cpp — the feed entries of the main menu and the feed commands they send.
 #include "engine/bounded_format.h"
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/update_worker.h"
-#include "frame/content_hooks.h"
 #include "frame/broadcast_dispatch.h"
+#include "frame/content_hooks.h"
 #include "frame/host_functions.h"
 #include "frame/identity.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -131,7 +131,7 @@ void contentCommand(const char* text) {
     if (consumePrefix(&cursor, "timerupdate"))
         feedSettings().timerUpdate = !feedSettings().timerUpdate;
     if (consumePrefix(&cursor, "update"))
-        startUpdate();
+        startFeedUpdate();
     if (consumePrefix(&cursor, "feeds.toggle"))
         toggleFeed(cursor);
     if (consumePrefix(&cursor, "feeds.maxitems"))

@@ -1,16 +1,17 @@
 // feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
 // switches, the layout values and styles, and the metrics derived from them.
 #include "engine/bounded_format.h"
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_functions.h"
-#include "frame/style_index.h"
 #include "frame/settings_access.h"
+#include "frame/style_index.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
 
 #include <memory>
 #include <string>
@@ -118,6 +119,7 @@ void contentReadSettings() {
         if (settings.separatorPen)
             DeleteObject(settings.separatorPen);
         settings.separatorPen = CreatePen(PS_SOLID, 1, settings.listStyle ? settings.listStyle->textColor : 0);
+        rebuildDisplayList();
     }
 
     if (settings.timerId != 0)
@@ -126,11 +128,10 @@ void contentReadSettings() {
     const UINT interval = static_cast<uint32_t>(settings.timerMinutes) * 60000u;
     settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
 
-    rebuildDisplayList();
     // An "update" or a timer tick that the wait delivered is carried out now, once.
     const bool startAsked = takeDeferredStart();
     if (startAsked || settings.reconfigureUpdate)
-        startUpdate();
+        startFeedUpdate();
 }
 
 void contentWriteSettings() {

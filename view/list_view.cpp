@@ -1,14 +1,14 @@
 // list_view.cpp — the content's message hook and paint hook: the list of feed lines.
 #include "view/list_view.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "frame/window_surface.h"
 #include "frame/gdi_objects.h"
+#include "frame/window_surface.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 
 #include <shellapi.h>
 

@@ -5,13 +5,13 @@
 
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 
 #include <string>
 #include <vector>
@@ -38,8 +38,8 @@ void giveItems(int32_t feedIndex, int count) {
             item->title.set(("item " + std::to_string(i)).c_str());
             feed.addItem(std::move(item));
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
 }
 
 // The feeds as the commands leave them, then what the window shows: each header's text with

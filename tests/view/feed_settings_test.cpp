@@ -1,9 +1,9 @@
 // The feed content's settings read and write, through the host's settings file.
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_model.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 
 #include <algorithm>
 #include <sstream>

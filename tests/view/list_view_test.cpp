@@ -2,7 +2,6 @@
 // opening links and the composed picture.
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
@@ -15,6 +14,7 @@
 #include "tests/support/wine_path.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 #include "view/list_view.h"
 
 #include <shellapi.h>
@@ -71,8 +71,8 @@ void giveItems(int32_t feedIndex, int count, const std::vector<std::string>& lin
             item->link.set(link.c_str());
             feed.addItem(std::move(item));
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
 }
 
 HWND pluginWindow() {
@@ -520,8 +520,8 @@ TEST_F(ListViewTest, NothingIsOpenedWithoutASelectedLine) {
     {
         FeedLock lock;
         feedList().at(0).setLink("http://example.org/channel");
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
     ShellExecuteRecorder recorder;
     ASSERT_TRUE(recorder.isInstalled());
     waitForControlUp();
@@ -705,8 +705,8 @@ TEST_F(ListPictureTest, AmpersandsInFeedTextsAreDrawnAsThemselves) {
             item.title.set(i == 0 ? "&&" : "&");
             item.description.set(i == 0 ? "&&" : "&");
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
     setIndices(-1, 0);
     picture = composedPicture();
     // Below the row's first pixel row, where the header above draws its separator.

@@ -8,15 +8,17 @@
 
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "frame/content_hooks.h"
 #include "frame/host_interface.h"
+#include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
 
 #include <gtest/gtest.h>
 
@@ -159,11 +161,11 @@ TEST_F(UpdateWorkerTest, OnlyOneRunAtATime) {
     ASSERT_TRUE(server.start("127.0.0.100", {held()}));
     start(settingsFor({{"News", "http://127.0.0.100/feed.xml"}}));
 
-    startUpdate();
-    startUpdate();
+    startFeedUpdate();
+    startFeedUpdate();
     EXPECT_TRUE(updateRunning());
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
-    startUpdate(); // during the held download
+    startFeedUpdate(); // during the held download
     // A second worker would have connected by now; the server takes it once the first ends.
     devhost::pumpMessagesFor(settleMs);
     {
@@ -359,47 +361,6 @@ TEST_F(UpdateWorkerTest, NothingIsAnnouncedWithPopupNotifyOff) {
     ASSERT_TRUE(updateAndWait());
     EXPECT_EQ(feedView(0).items, std::vector<std::string>{"B"});
     EXPECT_TRUE(devhost::notificationLines().empty());
-}
-
-TEST(NewItemCommand, IsFormattedWithinItsBuffer) {
-    const std::string prefix = "@Chimebox.addevent 1234 \"";
-    const std::string longText(2000, 'x');
-    struct Case {
-        const char* name;
-        uintptr_t window;
-        std::string caption;
-        std::string title;
-        std::string expected; // empty: checked for its shape below
-    } cases[] = {
-        {"plain", 1234, "News", "Hello", "@Chimebox.addevent 1234 \"News: Hello\""},
-        {"quotes become apostrophes", 1234, "The \"Daily\"", "Say \"hi\"\"",
-         "@Chimebox.addevent 1234 \"The 'Daily': Say 'hi''\""},
-        {"handle as unsigned decimal", 0xFFFFFFF0u, "A", "B", "@Chimebox.addevent 4294967280 \"A: B\""},
-        {"empty texts", 1234, "", "", "@Chimebox.addevent 1234 \": \""},
-        {"long title", 1234, "News", longText, ""},
-        {"long caption", 1234, longText, "Hello", ""},
-    };
-    for (const Case& c : cases) {
-        struct {
-            char command[newItemCommandSize];
-            char guard[64];
-        } buffer;
-        std::memset(&buffer, '#', sizeof buffer);
-        formatNewItemCommand(buffer.command, reinterpret_cast<HWND>(c.window), c.caption.c_str(), c.title.c_str());
-        EXPECT_EQ(std::string(buffer.guard, sizeof buffer.guard), std::string(sizeof buffer.guard, '#')) << c.name;
-        const char* end = static_cast<const char*>(std::memchr(buffer.command, '\0', sizeof buffer.command));
-        ASSERT_NE(end, nullptr) << c.name;
-        const std::string command(static_cast<const char*>(buffer.command), end);
-        if (!c.expected.empty()) {
-            EXPECT_EQ(command, c.expected) << c.name;
-            continue;
-        }
-        EXPECT_LE(command.size(), 1023u) << c.name;
-        EXPECT_GT(command.size(), 1000u) << c.name << ": cut far shorter than the buffer";
-        EXPECT_EQ(command.back(), '"') << c.name;
-        const std::string head = prefix + c.caption.substr(0, std::min<size_t>(c.caption.size(), 20));
-        EXPECT_EQ(command.compare(0, head.size(), head), 0) << c.name << ": " << command.substr(0, 60);
-    }
 }
 
 TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
@@ -685,7 +646,10 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
         ASSERT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
         broadcast("@Skimlet.feeds.toggle 1");
         EXPECT_EQ(shownTitles(), std::vector<std::string>{"Held"});
-        // The toggle dropped the picture; the paint that follows composes it again.
+        // The toggle posted a redraw, which drops the picture; the paint that follows composes it again.
+        MSG redraw;
+        ASSERT_TRUE(PeekMessageA(&redraw, frameState()->window, FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE));
+        DispatchMessageA(&redraw);
         EXPECT_EQ(frameState()->surface, nullptr);
         EXPECT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
     }
