@@ -120,7 +120,7 @@ bool contentMenu(HostMenu* menu) {
     host().MakeMenuNOP(menu, nullptr);
     char command[100];
     host().MakeMenuItem(menu, "Timer Update", formatBounded(command, "%stimerupdate", commandPrefix()),
-                        feedSettings().timerUpdate);
+                        timerUpdateOn());
     host().MakeMenuItem(menu, "Force Update!", formatBounded(command, "%supdate", commandPrefix()), false);
     return true;
 }
@@ -129,7 +129,7 @@ bool contentMenu(HostMenu* menu) {
 void contentCommand(const char* text) {
     const char* cursor = text;
     if (consumePrefix(&cursor, "timerupdate"))
-        feedSettings().timerUpdate = !feedSettings().timerUpdate;
+        setTimerUpdate(!timerUpdateOn());
     if (consumePrefix(&cursor, "update"))
         startFeedUpdate();
     if (consumePrefix(&cursor, "feeds.toggle"))

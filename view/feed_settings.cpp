@@ -12,6 +12,7 @@
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
+#include "view/list_view.h"
 
 #include <memory>
 #include <string>
@@ -79,7 +80,7 @@ void readFeeds(int32_t feedCount) {
 
 } // namespace
 
-FeedSettings& feedSettings() {
+const FeedSettings& feedSettings() {
     return settings;
 }
 
@@ -107,7 +108,7 @@ void contentReadSettings() {
         settings.margin.top = readSettingInt("margin.top", 10);
         settings.margin.right = readSettingInt("margin.right", 10);
         settings.margin.bottom = readSettingInt("margin.bottom", 10);
-        settings.timerUpdate = readSettingBool("timerUpdate", false);
+        setTimerUpdate(readSettingBool("timerUpdate", false));
         settings.reconfigureUpdate = readSettingBool("reconfigureUpdate", false);
         readFeeds(readSettingInt("feedCount", 0));
 
@@ -116,17 +117,11 @@ void contentReadSettings() {
         settings.descriptionStyle = readStyle("style.description");
         deriveMetrics();
 
-        if (settings.separatorPen)
-            DeleteObject(settings.separatorPen);
-        settings.separatorPen = CreatePen(PS_SOLID, 1, settings.listStyle ? settings.listStyle->textColor : 0);
+        replaceSeparatorPen(settings.listStyle ? settings.listStyle->textColor : 0);
         rebuildDisplayList();
     }
 
-    if (settings.timerId != 0)
-        KillTimer(nullptr, settings.timerId);
-    // In unsigned 32 bits, where the product of any minutes is defined (it wraps).
-    const UINT interval = static_cast<uint32_t>(settings.timerMinutes) * 60000u;
-    settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
+    armUpdateTimer(settings.timerMinutes);
 
     // An "update" or a timer tick that the wait delivered is carried out now, once.
     const bool startAsked = takeDeferredStart();
@@ -135,7 +130,7 @@ void contentReadSettings() {
 }
 
 void contentWriteSettings() {
-    writeSettingBool("timerUpdate", settings.timerUpdate);
+    writeSettingBool("timerUpdate", timerUpdateOn());
     FeedLock lock;
     const FeedList& feeds = feedList();
     for (int32_t i = 0; i < feeds.count(); ++i) {

@@ -10,6 +10,7 @@
 #include "frame/host_messages.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
+#include "view/list_view.h"
 #include "view/new_item_command.h"
 
 namespace {
@@ -25,8 +26,30 @@ public:
 };
 
 ContentReport report;
+bool timerUpdate = false;
+UINT_PTR timerId = 0;
 
 } // namespace
+
+bool timerUpdateOn() {
+    return timerUpdate;
+}
+
+void setTimerUpdate(bool on) {
+    timerUpdate = on;
+}
+
+void armUpdateTimer(int32_t minutes) {
+    if (timerId != 0)
+        KillTimer(nullptr, timerId);
+    // In unsigned 32 bits, where the product of any minutes is defined (it wraps).
+    const UINT interval = static_cast<uint32_t>(minutes) * 60000u;
+    timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
+}
+
+UINT_PTR updateTimerId() {
+    return timerId;
+}
 
 void startFeedUpdate() {
     startUpdate({&feedList(), feedSettings().popupNotify, &report});
@@ -34,7 +57,7 @@ void startFeedUpdate() {
 
 void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
     runBarred([] {
-        if (feedSettings().timerUpdate)
+        if (timerUpdate)
             startFeedUpdate();
     });
 }
@@ -42,12 +65,8 @@ void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 void contentShutdown() {
     // Whatever the wait below delivers, nothing arms a timer or starts a run from here on.
     beginUpdateShutdown();
-    FeedSettings& settings = feedSettings();
-    KillTimer(nullptr, settings.timerId);
-    settings.timerId = 0;
+    KillTimer(nullptr, timerId);
+    timerId = 0;
     stopUpdate();
-    if (settings.separatorPen) {
-        DeleteObject(settings.separatorPen);
-        settings.separatorPen = nullptr;
-    }
+    releaseSeparatorPen();
 }
