@@ -1,7 +1,7 @@
 // The update worker on its own, against scripted loopback servers (127.0.0.100 to 127.0.0.126):
 // one run at a time, status texts, aborts, what a run reports, and a step that runs out of memory.
 // Winsock's header must come before windows.h.
-#include "tests/support/scripted_server.h"
+#include "tests/support/feed_replies.h"
 
 #include "tests/support/heap_counter.h"
 
@@ -21,39 +21,7 @@ namespace {
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run to show itself on loopback.
 constexpr DWORD settleMs = 500;
-const std::string okHeader = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
 const char downloadFailed[] = " - ERROR: Unable to download data from server";
-
-struct Item {
-    std::string title;
-    std::string link; // empty: the item has no link element
-};
-
-std::string rssDocument(const std::string& channel, const std::vector<Item>& items) {
-    std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + channel +
-                       "</title><link>http://example.org/" + channel + "</link><description>About " + channel +
-                       "</description>";
-    for (const Item& item : items) {
-        text += "<item><title>" + item.title + "</title>";
-        if (!item.link.empty())
-            text += "<link>" + item.link + "</link>";
-        text += "</item>";
-    }
-    return text + "</channel></rss>";
-}
-
-ScriptedReply served(const std::string& body) {
-    ScriptedReply reply;
-    reply.blocks = {okHeader + body};
-    return reply;
-}
-
-// Headers and the start of a document, then nothing until the client gives up.
-ScriptedReply held() {
-    ScriptedReply reply = served("<rss version=\"2.0\"><channel><title>Never");
-    reply.holdOpen = true;
-    return reply;
-}
 
 DWORD WINAPI takeTheFeedLock(void*) {
     FeedLock lock;
@@ -112,16 +80,6 @@ struct FeedView {
     std::string link;
     std::vector<std::string> items; // titles, all of them, not only the shown ones
 };
-
-// The request paths a server received, in connection order.
-std::vector<std::string> requestedPaths(ScriptedServer& server) {
-    std::vector<std::string> paths;
-    for (const std::string& request : server.received()) {
-        const size_t start = request.find(' ') + 1;
-        paths.push_back(request.substr(start, request.find(' ', start) - start));
-    }
-    return paths;
-}
 
 class UpdateWorkerTest : public ::testing::Test {
 protected:

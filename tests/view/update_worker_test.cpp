@@ -2,7 +2,7 @@
 // 127.0.0.139): the timer, shutdown and settings reads during a run, the window thread's work
 // meanwhile, and new-item announcements through the host's notification stand-in.
 // Winsock's header must come before windows.h.
-#include "tests/support/scripted_server.h"
+#include "tests/support/feed_replies.h"
 
 #include "content_fixture.h"
 
@@ -32,39 +32,7 @@ namespace {
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run or timer to show itself on loopback.
 constexpr DWORD settleMs = 500;
-const std::string okHeader = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
 const char downloadFailed[] = " - ERROR: Unable to download data from server";
-
-struct Item {
-    std::string title;
-    std::string link; // empty: the item has no link element
-};
-
-std::string rssDocument(const std::string& channel, const std::vector<Item>& items) {
-    std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + channel +
-                       "</title><link>http://example.org/" + channel + "</link><description>About " + channel +
-                       "</description>";
-    for (const Item& item : items) {
-        text += "<item><title>" + item.title + "</title>";
-        if (!item.link.empty())
-            text += "<link>" + item.link + "</link>";
-        text += "</item>";
-    }
-    return text + "</channel></rss>";
-}
-
-ScriptedReply served(const std::string& body) {
-    ScriptedReply reply;
-    reply.blocks = {okHeader + body};
-    return reply;
-}
-
-// Headers and the start of a document, then nothing until the client gives up.
-ScriptedReply held() {
-    ScriptedReply reply = served("<rss version=\"2.0\"><channel><title>Never");
-    reply.holdOpen = true;
-    return reply;
-}
 
 struct FeedConfig {
     std::string caption;
@@ -111,16 +79,6 @@ std::vector<std::string> shownTitles() {
     for (int32_t i = 0; i < displayLineCount(); ++i)
         titles.push_back(displayLineAt(i).title);
     return titles;
-}
-
-// The request paths a server received, in connection order.
-std::vector<std::string> requestedPaths(ScriptedServer& server) {
-    std::vector<std::string> paths;
-    for (const std::string& request : server.received()) {
-        const size_t start = request.find(' ') + 1;
-        paths.push_back(request.substr(start, request.find(' ', start) - start));
-    }
-    return paths;
 }
 
 class UpdateWorkerTest : public ContentTest {
