@@ -1,9 +1,12 @@
 // display_list.h — the flat list of lines the window draws: for every enabled feed a header
-// line followed by its first items. Lines borrow the feeds' texts and are rebuilt after every
-// change to the feeds; hold the feed lock while reading them.
+// line followed by its first items. Lines borrow the feeds' texts, so a list is valid only until
+// the feeds change; it is refilled after every change.
 #pragma once
 
+#include "engine/feed_model.h"
+
 #include <cstdint>
+#include <vector>
 
 struct DisplayLine {
     const char* title;
@@ -12,9 +15,8 @@ struct DisplayLine {
     bool isHeader;
 };
 
-// Refills the list from the feed list and requests a redraw; takes the feed lock.
-void rebuildDisplayList();
-int32_t displayLineCount();
-const DisplayLine& displayLineAt(int32_t index);
-// Frees the list's storage, at unload.
-void releaseDisplayList();
+using DisplayList = std::vector<DisplayLine>;
+
+// Refills lines from the feeds, keeping the list's storage: a list that does not grow allocates
+// nothing.
+void fillDisplayList(DisplayList& lines, const FeedList& feeds);

@@ -1,19 +1,15 @@
-// feed_lock.cpp — the critical section behind FeedLock, alive as long as the library.
+// feed_lock.cpp — the slim reader/writer lock behind FeedLock, taken exclusively. It needs no
+// set-up or clean-up, so it is usable for as long as the library is loaded.
 #include "engine/feed_lock.h"
 
 namespace {
-struct FeedSection {
-    CRITICAL_SECTION section;
-    FeedSection() { InitializeCriticalSection(&section); }
-    ~FeedSection() { DeleteCriticalSection(&section); }
-};
-FeedSection feedSection;
+SRWLOCK feedSection = SRWLOCK_INIT;
 } // namespace
 
 FeedLock::FeedLock() {
-    EnterCriticalSection(&feedSection.section);
+    AcquireSRWLockExclusive(&feedSection);
 }
 
 FeedLock::~FeedLock() {
-    LeaveCriticalSection(&feedSection.section);
+    ReleaseSRWLockExclusive(&feedSection);
 }

@@ -60,8 +60,3 @@ void FeedList::clear() {
         feed.reset();
     feeds.clear();
 }
-
-FeedList& feedList() {
-    static FeedList feeds;
-    return feeds;
-}

@@ -93,6 +93,3 @@ public:
 private:
     std::vector<std::unique_ptr<Feed>> feeds;
 };
-
-// The plugin's feeds, empty at load; filled by every settings read.
-FeedList& feedList();

@@ -1,26 +1,19 @@
 // update_worker.cpp — the background update run: one run at a time, abortable, awaited at
-// shutdown. The worker never holds the feed lock while it downloads, parses or sends, and the
-// window thread keeps delivering sent messages while it waits for the worker, so a new-item
-// broadcast in flight cannot leave the two threads waiting for each other.
+// shutdown. The worker never holds the feed lock while it downloads, parses or reports new items
+// (which the content sends as broadcasts), and the window thread keeps delivering sent messages
+// while it waits for the worker, so a broadcast in flight cannot leave the two threads waiting
+// for each other.
 // Winsock's header must come before windows.h.
 #include "engine/http_fetcher.h"
 #include "engine/update_worker.h"
 
-#include "engine/bounded_format.h"
-#include "engine/display_list.h"
 #include "engine/exception_barrier.h"
-#include "engine/feed_document_reader.h"
+#include "engine/feed_fetch.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/feed_request.h"
 #include "engine/link_index.h"
-#include "frame/content_hooks.h"
-#include "frame/frame_state.h"
-#include "frame/host_messages.h"
-#include "view/feed_settings_record.h"
 
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -42,8 +35,10 @@ HANDLE workerThread = nullptr;    // the latest run's thread; owned by the outer
 // code that owns the wait to carry out when it is done; once shutdown has begun, none happens.
 bool stopWaiting = false;
 bool startDeferred = false;
-bool shutdownBegun = false; // from contentShutdown until the next start of the plugin
+bool shutdownBegun = false; // from beginUpdateShutdown until the next start of the plugin
 FetcherSlot current;
+// What the latest run works on; written only while no worker thread exists.
+UpdateRun run = {nullptr, false, nullptr};
 
 void publishFetcher(HttpFetcher* fetcher) {
     EnterCriticalSection(&current.lock);
@@ -51,15 +46,6 @@ void publishFetcher(HttpFetcher* fetcher) {
     if (fetcher && current.stopRequested)
         fetcher->abort();
     LeaveCriticalSection(&current.lock);
-}
-
-std::string sanitised(const char* text) {
-    std::string out = text ? text : "";
-    for (char& c : out) {
-        if (c == '"')
-            c = '\'';
-    }
-    return out;
 }
 
 // The run's fetcher is published for aborts for exactly as long as it exists, however the run ends.
@@ -77,53 +63,42 @@ struct NewItems {
     std::vector<int32_t> positions;
 };
 
-// One feed's step after a successful download. Parsing and the search for new links run
-// outside the lock, on what only this thread holds; only the storing is exclusive.
-void storeDocument(int32_t position, const LinkIndex* previousLinks, const char* body, NewItems& newItems) {
-    Feed parsed("", "", true);
-    DocumentOutcome outcome = readFeedDocument(parsed, body);
+void setErrorAndReport(int32_t position, FeedOutcome outcome) {
+    FeedLock lock;
+    run.feeds->at(position).setErrorTitle(feedStatusText(outcome));
+    run.report->feedsChanged();
+}
 
-    if (outcome == DOC_STORED && previousLinks && !previousLinks->empty()) {
+// One feed's step after a successful read. The search for new links runs outside the lock, on
+// what only this thread holds; only the storing is exclusive.
+void storeDocument(int32_t position, const LinkIndex* previousLinks, Feed& parsed, NewItems& newItems) {
+    if (previousLinks && !previousLinks->empty()) {
         for (int32_t i = 0; i < parsed.itemCount(); ++i) {
             if (!previousLinks->contains(parsed.itemAt(i).link.get()))
                 newItems.positions.push_back(i);
         }
     }
-
     FeedLock lock;
-    Feed& feed = feedList().at(position);
-    if (outcome != DOC_STORED) {
-        feed.setErrorTitle(outcome == DOC_PARSE_ERROR ? STATUS_PARSE_ERROR : STATUS_INVALID_FORMAT);
-        rebuildDisplayList();
-        return;
-    }
+    Feed& feed = run.feeds->at(position);
     feed.takeDocumentFrom(parsed);
-    rebuildDisplayList();
+    run.report->feedsChanged();
     if (!newItems.positions.empty())
         newItems.caption = feed.caption();
 }
 
-// Each command is composed under the lock from the stored item and sent outside it.
+// Each item's title is copied under the lock from the stored item and reported outside it.
 void announce(int32_t position, const NewItems& newItems) {
-    HWND window = frameState()->window;
     for (int32_t item : newItems.positions) {
-        char command[newItemCommandSize];
+        std::string title;
         {
             FeedLock lock;
             // The feeds outlive the run (a settings read waits for it); checked all the same.
-            if (position >= feedList().count() || item >= feedList().at(position).itemCount())
+            if (position >= run.feeds->count() || item >= run.feeds->at(position).itemCount())
                 return;
-            formatNewItemCommand(command, window, newItems.caption.c_str(),
-                                 feedList().at(position).itemAt(item).title.get());
+            title = run.feeds->at(position).itemAt(item).title.get();
         }
-        sendBroadcast(command);
+        run.report->newItem(newItems.caption.c_str(), title.c_str());
     }
-}
-
-void setErrorAndRebuild(int32_t position, const char* status) {
-    FeedLock lock;
-    feedList().at(position).setErrorTitle(status);
-    rebuildDisplayList();
 }
 
 enum class StepEnd { next, last, aborted };
@@ -133,46 +108,39 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
     // Only the links of the items before the update are ever asked for, and only when new items
     // are announced: the items move out of the feed (no copy), and only their links are kept.
     Feed snapshot("", "", false);
-    bool announcing = false;
     std::string url;
     {
         FeedLock lock;
-        if (position >= feedList().count())
+        if (position >= run.feeds->count())
             return StepEnd::last;
-        Feed& feed = feedList().at(position);
+        Feed& feed = run.feeds->at(position);
         if (!feed.enabled)
             return StepEnd::next;
         url = feed.url();
-        announcing = feedSettings().popupNotify;
-        if (announcing)
+        if (run.announce)
             snapshot.moveItemsFrom(feed);
         else
             feed.clearItems();
-        rebuildDisplayList();
+        run.report->feedsChanged();
     }
     try {
         LinkIndex previousLinks;
         previousLinks.takeLinksOf(snapshot);
 
-        int32_t result = fetcher.fetch(url.c_str(), feedRequestHeaders);
-        if (result != FETCH_OK) {
-            setErrorAndRebuild(position, STATUS_DOWNLOAD_FAILED);
-            return result == FETCH_ABORTED ? StepEnd::aborted : StepEnd::next;
-        }
-        int32_t length = 0;
-        const char* body = fetcher.responseBody(&length);
-        if (length == 0) {
-            setErrorAndRebuild(position, STATUS_NO_DATA);
-            return StepEnd::next;
+        Feed parsed("", "", true);
+        const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed);
+        if (fetched.outcome != FEED_STORED) {
+            setErrorAndReport(position, fetched.outcome);
+            return fetched.fetchResult == FETCH_ABORTED ? StepEnd::aborted : StepEnd::next;
         }
         NewItems newItems;
-        storeDocument(position, announcing ? &previousLinks : nullptr, body, newItems);
+        storeDocument(position, run.announce ? &previousLinks : nullptr, parsed, newItems);
         announce(position, newItems);
     } catch (const std::bad_alloc&) {
         // Out of memory: what the step built is gone with the unwinding; the response storage
         // goes too, and the run carries on with the next feed.
         fetcher.discardResponse();
-        setErrorAndRebuild(position, STATUS_PARSE_ERROR);
+        setErrorAndReport(position, FEED_PARSE_ERROR);
     }
     return StepEnd::next;
 }
@@ -221,7 +189,7 @@ void releaseEndedWorker() {
 
 } // namespace
 
-void startUpdate() {
+void startUpdate(const UpdateRun& nextRun) {
     if (shutdownBegun)
         return;
     if (stopWaiting) {
@@ -231,6 +199,7 @@ void startUpdate() {
     if (running.exchange(true))
         return;
     releaseEndedWorker();
+    run = nextRun;
     EnterCriticalSection(&current.lock);
     current.stopRequested = false;
     LeaveCriticalSection(&current.lock);
@@ -265,6 +234,10 @@ bool updateStopWaiting() {
     return stopWaiting;
 }
 
+void beginUpdateShutdown() {
+    shutdownBegun = true;
+}
+
 bool updateShutdownBegun() {
     return shutdownBegun;
 }
@@ -282,35 +255,4 @@ void resetUpdateWorker() {
 
 bool updateRunning() {
     return running;
-}
-
-void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-    runBarred([] {
-        if (feedSettings().timerUpdate)
-            startUpdate();
-    });
-}
-
-void formatNewItemCommand(char (&command)[newItemCommandSize], HWND window, const char* caption, const char* title) {
-    char head[64];
-    std::string text = formatBounded(head, "@Chimebox.addevent %lu \"",
-                                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
-    text += sanitised(caption) + ": " + sanitised(title);
-    if (text.size() > newItemCommandSize - 2)
-        text.resize(newItemCommandSize - 2);
-    text += '"';
-    std::memcpy(command, text.c_str(), text.size() + 1);
-}
-
-void contentShutdown() {
-    // Whatever the wait below delivers, nothing arms a timer or starts a run from here on.
-    shutdownBegun = true;
-    FeedSettings& settings = feedSettings();
-    KillTimer(nullptr, settings.timerId);
-    settings.timerId = 0;
-    stopUpdate();
-    if (settings.separatorPen) {
-        DeleteObject(settings.separatorPen);
-        settings.separatorPen = nullptr;
-    }
 }

@@ -37,7 +37,12 @@ HBITMAP createSurface(HDC dc, int width, int height) {
     void* pixels = nullptr;
     return CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
 }
+
+void postRedrawTo(HWND window) {
+    if (InterlockedExchange(&redrawPosted, 1) == 0 && !PostMessageA(window, FRAME_MSG_REDRAW, 0, 0))
+        InterlockedExchange(&redrawPosted, 0);
 }
+} // namespace
 
 void requestRedraw() {
     HWND window = frameState()->window;
@@ -45,8 +50,16 @@ void requestRedraw() {
         redrawOnWindowThread();
         return;
     }
-    if (InterlockedExchange(&redrawPosted, 1) == 0 && !PostMessageA(window, FRAME_MSG_REDRAW, 0, 0))
-        InterlockedExchange(&redrawPosted, 0);
+    postRedrawTo(window);
+}
+
+void postRedraw() {
+    HWND window = frameState()->window;
+    if (!window) {
+        redrawOnWindowThread();
+        return;
+    }
+    postRedrawTo(window);
 }
 
 void carryOutPostedRedraw() {

@@ -12,6 +12,9 @@ enum : UINT { FRAME_MSG_REDRAW = WM_APP + 1 };
 // Drops the cached surface and shows the window anew. Any thread may call it: off the window
 // thread it only posts FRAME_MSG_REDRAW, so the surface is touched on the window thread alone.
 void requestRedraw();
+// The same, always by posting FRAME_MSG_REDRAW, even on the window thread: for changes made
+// under a lock that painting takes too, so that the painting runs after the change is done.
+void postRedraw();
 // The window thread's answer to FRAME_MSG_REDRAW.
 void carryOutPostedRedraw();
 // Forgets a posted redraw lost with a destroyed window, so the next window gets its own.

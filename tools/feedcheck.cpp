@@ -1,9 +1,8 @@
 // feedcheck.cpp — skimlet-feedcheck: shows what the plugin would store for one feed, so that a
 // user can see why a feed shows an error. It downloads and reads exactly as the plugin does.
-#include "engine/feed_document_reader.h"
+// Winsock's header must come before windows.h.
+#include "engine/feed_fetch.h"
 #include "engine/feed_model.h"
-#include "engine/feed_request.h"
-#include "engine/http_fetcher.h"
 #include "tools/utf8_console.h"
 
 #include <fcntl.h>
@@ -18,42 +17,22 @@ namespace {
 
 const char usage[] = "usage: skimlet-feedcheck [--json] URL | [--json] --file PATH\n";
 
-enum Outcome { OUTCOME_STORED, OUTCOME_PARSE_ERROR, OUTCOME_INVALID_FORMAT, OUTCOME_NO_DATA, OUTCOME_DOWNLOAD_FAILED };
-
+// By FeedOutcome.
 const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed"};
-const char* const outcomeStatus[] = {"", STATUS_PARSE_ERROR, STATUS_INVALID_FORMAT, STATUS_NO_DATA, STATUS_DOWNLOAD_FAILED};
 
 struct Check {
-    Outcome outcome = OUTCOME_NO_DATA;
+    FeedOutcome outcome = FEED_NO_DATA;
     bool fetched = false;
     int32_t fetchResult = 0;
 };
 
-// As the plugin's update worker does: no data means no body bytes at all; a body whose first
-// byte is zero is an empty document for the reader, which gives a parse error.
-Outcome readBody(Feed& feed, const char* body, size_t length) {
-    if (length == 0)
-        return OUTCOME_NO_DATA;
-    switch (readFeedDocument(feed, body)) {
-    case DOC_STORED: return OUTCOME_STORED;
-    case DOC_PARSE_ERROR: return OUTCOME_PARSE_ERROR;
-    case DOC_INVALID_FORMAT: return OUTCOME_INVALID_FORMAT;
-    }
-    return OUTCOME_PARSE_ERROR;
-}
-
 Check checkUrl(Feed& feed, const char* url) {
-    Check check;
     HttpFetcher fetcher;
+    const FeedFetch fetched = fetchFeed(fetcher, url, feed);
+    Check check;
+    check.outcome = fetched.outcome;
     check.fetched = true;
-    check.fetchResult = fetcher.fetch(url, feedRequestHeaders);
-    if (check.fetchResult != FETCH_OK) {
-        check.outcome = OUTCOME_DOWNLOAD_FAILED;
-        return check;
-    }
-    int32_t length = 0;
-    const char* body = fetcher.responseBody(&length);
-    check.outcome = readBody(feed, body, static_cast<size_t>(length));
+    check.fetchResult = fetched.fetchResult;
     return check;
 }
 
@@ -114,7 +93,7 @@ void printJson(const Feed& feed, const Check& check) {
     out += "\"";
     if (check.fetched)
         out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
-    out += ", \"status\": " + jsonString(outcomeStatus[check.outcome]);
+    out += ", \"status\": " + jsonString(feedStatusText(check.outcome));
     out += ", \"title\": " + jsonString(feed.title());
     out += ", \"link\": " + jsonString(feed.link());
     out += ", \"description\": " + jsonString(feed.description());
@@ -134,8 +113,8 @@ void printText(const Feed& feed, const Check& check) {
     std::printf("outcome:     %s\n", outcomeNames[check.outcome]);
     if (check.fetched)
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
-    if (check.outcome != OUTCOME_STORED)
-        std::printf("status:      \"%s\"\n", ansiToUtf8(outcomeStatus[check.outcome]).c_str());
+    if (check.outcome != FEED_STORED)
+        std::printf("status:      \"%s\"\n", ansiToUtf8(feedStatusText(check.outcome)).c_str());
     std::printf("title:       %s\n", ansiToUtf8(feed.title()).c_str());
     std::printf("link:        %s\n", ansiToUtf8(feed.link()).c_str());
     std::printf("description: %s\n", ansiToUtf8(feed.description()).c_str());
@@ -184,14 +163,14 @@ int run(int argc, char** argv) {
             return 1;
         }
         // Like a download, the document ends at its first zero byte.
-        check.outcome = readBody(feed, contents.c_str(), contents.size());
+        check.outcome = readFeedBody(feed, contents.c_str(), contents.size());
     }
 
     if (json)
         printJson(feed, check);
     else
         printText(feed, check);
-    return check.outcome == OUTCOME_STORED ? 0 : 1;
+    return check.outcome == FEED_STORED ? 0 : 1;
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // feed_menu.cpp — the feed entries of the main menu and the feed commands they send.
 #include "engine/bounded_format.h"
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/update_worker.h"
-#include "frame/content_hooks.h"
 #include "frame/broadcast_dispatch.h"
+#include "frame/content_hooks.h"
 #include "frame/host_functions.h"
 #include "frame/identity.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -120,7 +120,7 @@ bool contentMenu(HostMenu* menu) {
     host().MakeMenuNOP(menu, nullptr);
     char command[100];
     host().MakeMenuItem(menu, "Timer Update", formatBounded(command, "%stimerupdate", commandPrefix()),
-                        feedSettings().timerUpdate);
+                        timerUpdateOn());
     host().MakeMenuItem(menu, "Force Update!", formatBounded(command, "%supdate", commandPrefix()), false);
     return true;
 }
@@ -129,9 +129,9 @@ bool contentMenu(HostMenu* menu) {
 void contentCommand(const char* text) {
     const char* cursor = text;
     if (consumePrefix(&cursor, "timerupdate"))
-        feedSettings().timerUpdate = !feedSettings().timerUpdate;
+        setTimerUpdate(!timerUpdateOn());
     if (consumePrefix(&cursor, "update"))
-        startUpdate();
+        startFeedUpdate();
     if (consumePrefix(&cursor, "feeds.toggle"))
         toggleFeed(cursor);
     if (consumePrefix(&cursor, "feeds.maxitems"))

@@ -1,16 +1,18 @@
 // feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
 // switches, the layout values and styles, and the metrics derived from them.
 #include "engine/bounded_format.h"
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_functions.h"
-#include "frame/style_index.h"
 #include "frame/settings_access.h"
+#include "frame/style_index.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
+#include "view/list_view.h"
 
 #include <memory>
 #include <string>
@@ -78,7 +80,7 @@ void readFeeds(int32_t feedCount) {
 
 } // namespace
 
-FeedSettings& feedSettings() {
+const FeedSettings& feedSettings() {
     return settings;
 }
 
@@ -106,7 +108,7 @@ void contentReadSettings() {
         settings.margin.top = readSettingInt("margin.top", 10);
         settings.margin.right = readSettingInt("margin.right", 10);
         settings.margin.bottom = readSettingInt("margin.bottom", 10);
-        settings.timerUpdate = readSettingBool("timerUpdate", false);
+        setTimerUpdate(readSettingBool("timerUpdate", false));
         settings.reconfigureUpdate = readSettingBool("reconfigureUpdate", false);
         readFeeds(readSettingInt("feedCount", 0));
 
@@ -115,26 +117,20 @@ void contentReadSettings() {
         settings.descriptionStyle = readStyle("style.description");
         deriveMetrics();
 
-        if (settings.separatorPen)
-            DeleteObject(settings.separatorPen);
-        settings.separatorPen = CreatePen(PS_SOLID, 1, settings.listStyle ? settings.listStyle->textColor : 0);
+        replaceSeparatorPen(settings.listStyle ? settings.listStyle->textColor : 0);
+        rebuildDisplayList();
     }
 
-    if (settings.timerId != 0)
-        KillTimer(nullptr, settings.timerId);
-    // In unsigned 32 bits, where the product of any minutes is defined (it wraps).
-    const UINT interval = static_cast<uint32_t>(settings.timerMinutes) * 60000u;
-    settings.timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
+    armUpdateTimer(settings.timerMinutes);
 
-    rebuildDisplayList();
     // An "update" or a timer tick that the wait delivered is carried out now, once.
     const bool startAsked = takeDeferredStart();
     if (startAsked || settings.reconfigureUpdate)
-        startUpdate();
+        startFeedUpdate();
 }
 
 void contentWriteSettings() {
-    writeSettingBool("timerUpdate", settings.timerUpdate);
+    writeSettingBool("timerUpdate", timerUpdateOn());
     FeedLock lock;
     const FeedList& feeds = feedList();
     for (int32_t i = 0; i < feeds.count(); ++i) {

@@ -1,5 +1,7 @@
 // feed_settings_record.h — the feed content's settings and the drawing metrics derived from
-// them. Written on the window thread by the settings read and the "timerupdate" command.
+// them: a value that only the settings read writes, on the window thread. The running state that
+// commands change (the timer switch) and the objects made from the settings (the update timer,
+// the separator pen) are kept by their users.
 #pragma once
 
 #include "frame/host_interface.h"
@@ -20,15 +22,13 @@ struct FeedSettings {
     bool popupNotify;
     int32_t descriptionLines;
     FeedMargins margin;
-    bool timerUpdate;
     bool reconfigureUpdate;
     StyleElement* listStyle;
     StyleElement* selectStyle;
     StyleElement* descriptionStyle;
-    HPEN separatorPen; // owned; replaced by every settings read, deleted at shutdown
     int32_t fontHeight; // at least 1 once settings are read: title bar, description offset
     int32_t lineHeight; // at least fontHeight once settings are read
-    UINT_PTR timerId;   // 0 when no timer is armed
 };
 
-FeedSettings& feedSettings();
+// The settings of the latest read; all zero before the first.
+const FeedSettings& feedSettings();

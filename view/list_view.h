@@ -18,5 +18,11 @@ struct ListViewState {
 
 ListViewState& listViewState();
 
+// The pen of the line under each header, in the list style's text colour: made by every settings
+// read, released at shutdown.
+void replaceSeparatorPen(COLORREF colour);
+HPEN separatorPen();
+void releaseSeparatorPen();
+
 // The display line under a point in window coordinates, or -1.
 int32_t hitTestLine(int32_t x, int32_t y);

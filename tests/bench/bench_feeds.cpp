@@ -3,6 +3,7 @@
 
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
+#include "view/feed_store.h"
 
 #include <memory>
 #include <string>

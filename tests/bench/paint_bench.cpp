@@ -6,7 +6,8 @@
 #include "bench_measure.h"
 #include "tests/support/heap_counter.h"
 
-#include "engine/display_list.h"
+#include "view/feed_store.h"
+#include "engine/feed_lock.h"
 #include "frame/entry_points.h"
 #include "frame/frame_state.h"
 #include "frame/gdi_objects.h"
@@ -140,7 +141,10 @@ bool benchPainting() {
     } cases[] = {{"10x100, top", 10, 100, 0}, {"50x500, top", 50, 500, 0}, {"50x500, line 12000", 50, 500, 12000}};
     for (const Case& c : cases) {
         fillFeedList(c.feeds, c.items);
-        rebuildDisplayList();
+        {
+            FeedLock lock;
+            rebuildDisplayList();
+        }
         devhost::pumpMessages();
         listViewState().topIndex = c.top;
         listViewState().selectedIndex = c.top + 1;

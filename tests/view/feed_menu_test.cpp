@@ -5,13 +5,14 @@
 
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
 
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ void giveItems(int32_t feedIndex, int count) {
             item->title.set(("item " + std::to_string(i)).c_str());
             feed.addItem(std::move(item));
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
 }
 
 // The feeds as the commands leave them, then what the window shows: each header's text with
@@ -52,7 +53,7 @@ std::string summary() {
         text += "\"" + std::string(feed.caption()) + "\" " + (feed.enabled ? "on " : "off ") +
                 std::to_string(feed.maxItems) + " \"" + feed.url() + "\"; ";
     }
-    text += std::string("timer ") + (feedSettings().timerUpdate ? "on" : "off") + "; shown";
+    text += std::string("timer ") + (timerUpdateOn() ? "on" : "off") + "; shown";
     int items = -1; // under the header last seen
     for (int32_t i = 0; i < displayLineCount(); ++i) {
         if (!displayLineAt(i).isHeader) {
@@ -256,11 +257,11 @@ TEST_F(FeedMenuTest, CommandWordsReadTheirArgumentsAsDocumented) {
 TEST_F(FeedMenuTest, TimerUpdateTwiceRestoresTheSwitch) {
     ASSERT_NO_FATAL_FAILURE(start());
     for (bool initial : {false, true}) {
-        feedSettings().timerUpdate = initial;
+        setTimerUpdate(initial);
         broadcast("@Skimlet.timerupdate");
-        EXPECT_EQ(feedSettings().timerUpdate, !initial);
+        EXPECT_EQ(timerUpdateOn(), !initial);
         broadcast("@Skimlet.timerupdate");
-        EXPECT_EQ(feedSettings().timerUpdate, initial);
+        EXPECT_EQ(timerUpdateOn(), initial);
     }
 }
 
@@ -354,10 +355,10 @@ TEST_F(UpdateCommandTest, UpdateStartsARunWhateverFollowsTheWord) {
     int connections = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        feedSettings().timerUpdate = false;
+        setTimerUpdate(false);
         broadcast(c.command);
         EXPECT_EQ(updateRunning(), c.starts);
-        EXPECT_EQ(feedSettings().timerUpdate, c.timerUpdate);
+        EXPECT_EQ(timerUpdateOn(), c.timerUpdate);
         if (c.starts) {
             ++connections;
             EXPECT_TRUE(server.waitForReplies(connections, 20000)) << "the run asked the feed server for nothing";

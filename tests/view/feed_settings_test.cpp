@@ -1,9 +1,11 @@
 // The feed content's settings read and write, through the host's settings file.
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_model.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
+#include "view/list_view.h"
 
 #include <algorithm>
 #include <sstream>
@@ -42,17 +44,17 @@ TEST_F(FeedSettingsTest, WithoutAFileEverythingHasItsDefault) {
     EXPECT_EQ(settings.margin.top, 10);
     EXPECT_EQ(settings.margin.right, 10);
     EXPECT_EQ(settings.margin.bottom, 10);
-    EXPECT_FALSE(settings.timerUpdate);
+    EXPECT_FALSE(timerUpdateOn());
     EXPECT_FALSE(settings.reconfigureUpdate);
     // The host has no element for an empty style name, so the separator is black.
     EXPECT_EQ(settings.listStyle, nullptr);
     EXPECT_EQ(settings.selectStyle, nullptr);
     EXPECT_EQ(settings.descriptionStyle, nullptr);
-    ASSERT_NE(settings.separatorPen, nullptr);
-    EXPECT_EQ(penColour(settings.separatorPen), RGB(0, 0, 0));
+    ASSERT_NE(separatorPen(), nullptr);
+    EXPECT_EQ(penColour(separatorPen()), RGB(0, 0, 0));
     EXPECT_EQ(settings.fontHeight, 12);
     EXPECT_EQ(settings.lineHeight, 12);
-    EXPECT_NE(settings.timerId, 0u);
+    EXPECT_NE(updateTimerId(), 0u);
 }
 
 TEST_F(FeedSettingsTest, FeedsMissingFromTheFileExistWithDefaults) {
@@ -121,7 +123,7 @@ TEST_F(FeedSettingsTest, StylesAreLookedUpByNameInAnyCase) {
     EXPECT_EQ(settings.selectStyle->color, RGB(0, 0xff, 0));
     EXPECT_EQ(settings.descriptionStyle, nullptr);
     // The separator takes the list style's text colour.
-    EXPECT_EQ(penColour(settings.separatorPen), RGB(0xff, 0xff, 0));
+    EXPECT_EQ(penColour(separatorPen()), RGB(0xff, 0xff, 0));
 }
 
 TEST_F(FeedSettingsTest, WriteStoresExactlyTheChangeableKeysAndLeavesTheRestAlone) {
@@ -178,17 +180,17 @@ TEST_F(FeedSettingsTest, WriteStoresExactlyTheChangeableKeysAndLeavesTheRestAlon
     EXPECT_FALSE(feedList().at(0).enabled);
     EXPECT_STREQ(feedList().at(1).caption(), "Morning news");
     EXPECT_EQ(feedList().at(1).maxItems, 15);
-    EXPECT_TRUE(feedSettings().timerUpdate);
+    EXPECT_TRUE(timerUpdateOn());
 }
 
 TEST_F(FeedSettingsTest, ASettingsReadReplacesTheTimer) {
     ASSERT_EQ(startPlugin(), 0);
-    const UINT_PTR first = feedSettings().timerId;
+    const UINT_PTR first = updateTimerId();
     ASSERT_NE(first, 0u);
     broadcast("@Skimlet.settings.read");
-    EXPECT_NE(feedSettings().timerId, 0u);
+    EXPECT_NE(updateTimerId(), 0u);
     // The old timer is gone: killing it again fails.
-    if (feedSettings().timerId != first) {
+    if (updateTimerId() != first) {
         EXPECT_FALSE(KillTimer(nullptr, first));
     }
 }

@@ -4,7 +4,6 @@
 // by zero, or a signed overflow in this program's build) fails the case it happens in.
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
@@ -13,6 +12,7 @@
 #include "frame/import_hook.h"
 #include "frame/window_surface.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 #include "view/list_view.h"
 
 #include <cctype>
@@ -86,8 +86,8 @@ void giveItems(int count) {
                 feed.addItem(std::move(item));
             }
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
 }
 
 HWND pluginWindow() {

@@ -2,7 +2,6 @@
 // opening links and the composed picture.
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
@@ -15,6 +14,8 @@
 #include "tests/support/wine_path.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/list_navigation.h"
 #include "view/list_view.h"
 
 #include <shellapi.h>
@@ -71,8 +72,8 @@ void giveItems(int32_t feedIndex, int count, const std::vector<std::string>& lin
             item->link.set(link.c_str());
             feed.addItem(std::move(item));
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
 }
 
 HWND pluginWindow() {
@@ -104,12 +105,21 @@ void sendKey(WPARAM key) {
     SendMessageA(pluginWindow(), WM_KEYDOWN, key, 1);
 }
 
+// Carries out a redraw posted to the window, if there is one.
+void carryOutPostedRedraws() {
+    MSG message;
+    while (PeekMessageA(&message, pluginWindow(), FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
 // True when the action asked for a new picture: the cached surface was dropped and the window
-// was invalidated.
+// was invalidated, at once or by the redraw the action posted.
 bool redrawnBy(const std::function<void()>& action) {
+    carryOutPostedRedraws();
     UpdateWindow(pluginWindow());
     EXPECT_NE(frameState()->surface, nullptr) << "no picture was painted before the action";
     action();
+    carryOutPostedRedraws();
     RECT pending;
     return frameState()->surface == nullptr && GetUpdateRect(pluginWindow(), &pending, FALSE);
 }
@@ -227,167 +237,45 @@ TEST_F(ListViewTest, LayoutFollowsTheWindowSizeLessMarginsAndPadding) {
     EXPECT_EQ(state.textAreaHeight, 11);
 }
 
-struct KeyCase {
-    const char* what;
-    int textAreaHeight;
-    WPARAM key;
-    int32_t selected, top;
-    int32_t expectedSelected, expectedTop;
-};
-
-// 30 lines of 20 pixels; a text area of 100 shows five of them.
-const KeyCase keyCases[] = {
-    {"Page Down moves a page of 100 / 20 = 5 lines", 100, VK_NEXT, 0, 0, 5, 1},
-    {"Page Down moves 99 / 20 = 4 lines", 99, VK_NEXT, 0, 0, 4, 1},
-    {"Page Down keeps the selection the last whole line", 100, VK_NEXT, 10, 8, 15, 11},
-    {"Page Up moves a page", 100, VK_PRIOR, 12, 8, 7, 7},
-    {"Page Up at 99 moves 4 lines, still in view", 99, VK_PRIOR, 12, 8, 8, 8},
-    {"Down below the view scrolls it", 100, VK_DOWN, 10, 3, 11, 7},
-    {"Down inside the view", 100, VK_DOWN, 5, 3, 6, 3},
-    {"Up above the view scrolls it", 100, VK_UP, 5, 5, 4, 4},
-    {"Home", 100, VK_HOME, 12, 8, 0, 0},
-    {"End", 100, VK_END, 0, 0, 29, 25},
-    {"Up on the first line stays", 100, VK_UP, 0, 0, 0, 0},
-    {"Down on the last line stays", 100, VK_DOWN, 29, 25, 29, 25},
-    {"Page Down past the end stops at the last line", 100, VK_NEXT, 27, 25, 29, 25},
-    {"Page Up past the start stops at line 0", 100, VK_PRIOR, 2, 0, 0, 0},
-    {"an index beyond the list is brought back", 100, VK_UP, 45, 40, 29, 29},
-    {"no selection: Enter selects line 0", 100, VK_RETURN, -1, 0, 0, 0},
-    {"no selection: Home", 100, VK_HOME, -1, 0, 0, 0},
-    {"no selection: Up", 100, VK_UP, -1, 0, 0, 0},
-    {"no selection: Down", 100, VK_DOWN, -1, 0, 0, 0},
-    {"no selection: Page Up", 100, VK_PRIOR, -1, 0, 0, 0},
-    {"no selection: Page Down ends the first page", 100, VK_NEXT, -1, 0, 4, 0},
-    {"no selection: End", 100, VK_END, -1, 0, 29, 25},
-    {"text area lower than a line: Down", 19, VK_DOWN, 3, 0, 4, 5},
-    {"text area lower than a line: Home", 19, VK_HOME, 3, 0, 0, 1},
-    {"text area lower than a line: End leaves the last line on top", 19, VK_END, 3, 0, 29, 29},
-    {"text area of 0: Page Down moves nothing", 0, VK_NEXT, 3, 0, 3, 4},
-};
-
-TEST_F(ListViewTest, KeysMoveTheSelectionAndKeepItInView) {
-    ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
+// The hook's part of the moves, whose arithmetic the navigation tests cover: a navigation key or
+// a wheel turn moves the window's indices and asks for a new picture; other keys do neither.
+TEST_F(ListViewTest, KeysAndTheWheelMoveTheWindowsListAndRedrawIt) {
+    ASSERT_NO_FATAL_FAILURE(start("Skimlet.scrollSpeed: 3\n", 28, 0));
     ASSERT_EQ(displayLineCount(), 30);
     ASSERT_EQ(feedSettings().lineHeight, LINE);
-    for (const KeyCase& c : keyCases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(setTextAreaHeight(c.textAreaHeight));
+    ASSERT_EQ(listViewState().textAreaHeight, 100);
+    const struct {
+        WPARAM key;
+        int32_t selected, top;
+        int32_t expectedSelected, expectedTop;
+    } keys[] = {{VK_NEXT, 0, 0, 5, 1}, {VK_END, 0, 0, 29, 25}, {VK_UP, 5, 5, 4, 4}, {VK_RETURN, -1, 0, 0, 0},
+                {VK_LEFT, 7, 4, 7, 4}, {'A', 7, 4, 7, 4}};
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.key);
         setIndices(c.selected, c.top);
         waitForControlUp();
-        EXPECT_TRUE(redrawnBy([&] { sendKey(c.key); }));
+        EXPECT_EQ(redrawnBy([&] { sendKey(c.key); }), isNavigationKey(c.key));
         EXPECT_EQ(listViewState().selectedIndex, c.expectedSelected);
         EXPECT_EQ(listViewState().topIndex, c.expectedTop);
     }
+
+    setIndices(10, 2);
+    const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-240));
+    EXPECT_TRUE(redrawnBy([&] { SendMessageA(pluginWindow(), WM_MOUSEWHEEL, down, point(300, 300)); }));
+    EXPECT_EQ(listViewState().topIndex, 5);
+    EXPECT_EQ(listViewState().selectedIndex, 10);
 }
 
-TEST_F(ListViewTest, OtherKeysChangeNothingAndDoNotRedraw) {
+// Ctrl as the keyboard holds it: Down scrolls the list instead of moving the selection.
+TEST_F(ListViewTest, ControlDownScrollsTheWindowsList) {
     ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
-    const WPARAM keys[] = {VK_LEFT, VK_RIGHT, VK_SPACE, VK_ESCAPE, VK_TAB, VK_DELETE, 'A', VK_F5, VK_CONTROL};
-    for (WPARAM key : keys) {
-        SCOPED_TRACE(key);
-        setIndices(7, 4);
-        EXPECT_FALSE(redrawnBy([&] { sendKey(key); }));
-        EXPECT_EQ(listViewState().selectedIndex, 7);
-        EXPECT_EQ(listViewState().topIndex, 4);
-    }
-}
-
-TEST_F(ListViewTest, KeysOnAnEmptyListLeaveBothIndicesAtZero) {
-    ASSERT_NO_FATAL_FAILURE(start("Skimlet.feed[1].enabled: false\nSkimlet.feed[2].enabled: false\n", 3, 3));
-    ASSERT_EQ(displayLineCount(), 0);
-    const WPARAM keys[] = {VK_RETURN, VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_UP, VK_DOWN};
-    for (WPARAM key : keys) {
-        for (int32_t start : {-1, 5}) {
-            SCOPED_TRACE(std::to_string(key) + " from " + std::to_string(start));
-            setIndices(start, start < 0 ? 0 : 3);
-            waitForControlUp();
-            EXPECT_TRUE(redrawnBy([&] { sendKey(key); }));
-            EXPECT_EQ(listViewState().selectedIndex, 0);
-            EXPECT_EQ(listViewState().topIndex, 0);
-        }
-    }
-}
-
-struct ControlCase {
-    const char* what;
-    WPARAM key;
-    int32_t selected, top;
-    int32_t expectedSelected, expectedTop;
-};
-
-TEST_F(ListViewTest, ControlUpAndDownScrollOnlyWhileTheSelectionStaysVisible) {
-    ASSERT_NO_FATAL_FAILURE(start("", 28, 0));
-    ASSERT_NO_FATAL_FAILURE(setTextAreaHeight(100));
-    const ControlCase cases[] = {
-        {"Ctrl+Down with the selection further down scrolls", VK_DOWN, 7, 5, 7, 6},
-        {"Ctrl+Down with the selection on the first visible line is taken back", VK_DOWN, 5, 5, 5, 5},
-        {"Ctrl+Up with the selection above the last line scrolls", VK_UP, 7, 5, 7, 4},
-        {"Ctrl+Up with the selection on the last visible line is taken back", VK_UP, 9, 5, 9, 5},
-        {"Ctrl+Up at the top", VK_UP, 0, 0, 0, 0},
-        {"Ctrl+Down without a selection selects line 0", VK_DOWN, -1, 0, 0, 0},
-        {"Ctrl does not change Page Down", VK_NEXT, 0, 0, 5, 1},
-    };
-    for (const ControlCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        setIndices(c.selected, c.top);
-        // Held for one key at a time: other test processes see the same keyboard.
-        HeldControl control;
-        ASSERT_TRUE(control.isDown()) << "GetAsyncKeyState does not report the Ctrl key pressed through SendInput";
-        EXPECT_TRUE(redrawnBy([&] { sendKey(c.key); }));
-        EXPECT_EQ(listViewState().selectedIndex, c.expectedSelected);
-        EXPECT_EQ(listViewState().topIndex, c.expectedTop);
-    }
-}
-
-TEST_F(ListViewTest, WheelScrollsByScrollSpeedWithoutMovingTheSelection) {
-    ASSERT_NO_FATAL_FAILURE(start("Skimlet.scrollSpeed: 3\n", 28, 0));
-    const int32_t last = displayLineCount() - 1;
-    struct Case {
-        short delta;
-        int32_t top, expectedTop;
-    } cases[] = {
-        {120, 2, 0}, {-240, 2, 5}, {-120, last - 1, last}, {-120, last, last}, {120, 0, 0},
-        {360, 10, 7}, {1, 10, 7}, {-1, 10, 13}, {0, 10, 13},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("delta " + std::to_string(c.delta) + " at " + std::to_string(c.top));
-        setIndices(10, c.top);
-        const WPARAM wp = MAKEWPARAM(0, static_cast<WORD>(c.delta));
-        EXPECT_TRUE(redrawnBy([&] { SendMessageA(pluginWindow(), WM_MOUSEWHEEL, wp, point(300, 300)); }));
-        EXPECT_EQ(listViewState().topIndex, c.expectedTop);
-        EXPECT_EQ(listViewState().selectedIndex, 10);
-    }
-}
-
-TEST_F(ListViewTest, HitTestingCountsOnlyTheTextAreaAndExistingLines) {
-    ASSERT_NO_FATAL_FAILURE(start("", 5, 0)); // 7 lines
-    ASSERT_EQ(displayLineCount(), 7);
-    struct Case {
-        int x, y;
-        int32_t top;
-        int32_t expected;
-    } cases[] = {
-        {100, TEXT_TOP, 0, -1},         // the first pixel row of the text area
-        {100, TEXT_TOP + 1, 0, 0},      // one lower
-        {100, TEXT_TOP + 1, 2, 2},      // the first visible line, whatever it is
-        {100, TEXT_TOP + LINE - 1, 0, 0},
-        {100, TEXT_TOP + LINE, 0, 1},
-        {10, 50, 0, -1},                // x on the left margin
-        {11, 50, 0, 1},
-        {WIDTH - 10, 50, 0, -1},        // x on the right margin
-        {WIDTH - 11, 50, 0, 1},
-        {100, HEIGHT - 12, 0, -1},      // the bottom padding
-        {100, HEIGHT - 13, 0, 4},
-        {100, HEIGHT - 13, 2, 6},       // the last line
-        {100, HEIGHT - 13, 3, -1},      // below the last line, inside the text area
-        {0, 0, 0, -1},
-        {100, 1000, 0, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") top " + std::to_string(c.top));
-        setIndices(0, c.top);
-        EXPECT_EQ(hitTestLine(c.x, c.y), c.expected);
-    }
+    setIndices(7, 5);
+    // Held for one key only: other test processes see the same keyboard.
+    HeldControl control;
+    ASSERT_TRUE(control.isDown()) << "GetAsyncKeyState does not report the Ctrl key pressed through SendInput";
+    EXPECT_TRUE(redrawnBy([] { sendKey(VK_DOWN); }));
+    EXPECT_EQ(listViewState().selectedIndex, 7);
+    EXPECT_EQ(listViewState().topIndex, 6);
 }
 
 TEST_F(ListViewTest, ClickSelectsTheLineUnderItOrClearsTheSelection) {
@@ -520,8 +408,8 @@ TEST_F(ListViewTest, NothingIsOpenedWithoutASelectedLine) {
     {
         FeedLock lock;
         feedList().at(0).setLink("http://example.org/channel");
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
     ShellExecuteRecorder recorder;
     ASSERT_TRUE(recorder.isInstalled());
     waitForControlUp();
@@ -705,8 +593,8 @@ TEST_F(ListPictureTest, AmpersandsInFeedTextsAreDrawnAsThemselves) {
             item.title.set(i == 0 ? "&&" : "&");
             item.description.set(i == 0 ? "&&" : "&");
         }
+        rebuildDisplayList();
     }
-    rebuildDisplayList();
     setIndices(-1, 0);
     picture = composedPicture();
     // Below the row's first pixel row, where the header above draws its separator.

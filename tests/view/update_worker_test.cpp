@@ -1,22 +1,23 @@
-// The update worker in the running plugin, against scripted loopback servers (127.0.0.100 to
-// 127.0.0.139): one run at a time, status texts, aborts, shutdown, settings reads during a run
-// and new-item announcements through the host's notification stand-in; a step that runs out of memory.
+// The update worker in the running plugin, against scripted loopback servers (127.0.0.109 to
+// 127.0.0.139): the timer, shutdown and settings reads during a run, the window thread's work
+// meanwhile, and new-item announcements through the host's notification stand-in.
 // Winsock's header must come before windows.h.
-#include "tests/support/scripted_server.h"
-
-#include "tests/support/heap_counter.h"
+#include "tests/support/feed_replies.h"
 
 #include "content_fixture.h"
 
-#include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "frame/content_hooks.h"
 #include "frame/host_interface.h"
+#include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
+#include "view/feed_updates.h"
+#include "view/list_view.h"
 
 #include <gtest/gtest.h>
 
@@ -31,39 +32,7 @@ namespace {
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run or timer to show itself on loopback.
 constexpr DWORD settleMs = 500;
-const std::string okHeader = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
 const char downloadFailed[] = " - ERROR: Unable to download data from server";
-
-struct Item {
-    std::string title;
-    std::string link; // empty: the item has no link element
-};
-
-std::string rssDocument(const std::string& channel, const std::vector<Item>& items) {
-    std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + channel +
-                       "</title><link>http://example.org/" + channel + "</link><description>About " + channel +
-                       "</description>";
-    for (const Item& item : items) {
-        text += "<item><title>" + item.title + "</title>";
-        if (!item.link.empty())
-            text += "<link>" + item.link + "</link>";
-        text += "</item>";
-    }
-    return text + "</channel></rss>";
-}
-
-ScriptedReply served(const std::string& body) {
-    ScriptedReply reply;
-    reply.blocks = {okHeader + body};
-    return reply;
-}
-
-// Headers and the start of a document, then nothing until the client gives up.
-ScriptedReply held() {
-    ScriptedReply reply = served("<rss version=\"2.0\"><channel><title>Never");
-    reply.holdOpen = true;
-    return reply;
-}
 
 struct FeedConfig {
     std::string caption;
@@ -112,16 +81,6 @@ std::vector<std::string> shownTitles() {
     return titles;
 }
 
-// The request paths a server received, in connection order.
-std::vector<std::string> requestedPaths(ScriptedServer& server) {
-    std::vector<std::string> paths;
-    for (const std::string& request : server.received()) {
-        const size_t start = request.find(' ') + 1;
-        paths.push_back(request.substr(start, request.find(' ', start) - start));
-    }
-    return paths;
-}
-
 class UpdateWorkerTest : public ContentTest {
 protected:
     // A worker or window thread that hangs where no narrower watchdog looks ends the test too.
@@ -142,264 +101,29 @@ protected:
         return pumpUntil([] { return !updateRunning(); });
     }
 
-    static std::vector<std::string> notificationsSince(size_t first) {
-        const std::vector<std::string>& lines = devhost::notificationLines();
-        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(first, lines.size())),
-                                        lines.end());
-    }
-
     static std::string eventFor(const std::string& captionAndTitle) {
         const auto handle = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(devhost::pluginWindow()));
         return "@Chimebox.addevent " + std::to_string(handle) + " \"" + captionAndTitle + "\"";
     }
 };
 
-TEST_F(UpdateWorkerTest, OnlyOneRunAtATime) {
-    ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.100", {held()}));
-    start(settingsFor({{"News", "http://127.0.0.100/feed.xml"}}));
-
-    startUpdate();
-    startUpdate();
-    EXPECT_TRUE(updateRunning());
-    ASSERT_TRUE(server.waitForReplies(1, generousMs));
-    startUpdate(); // during the held download
-    // A second worker would have connected by now; the server takes it once the first ends.
-    devhost::pumpMessagesFor(settleMs);
-    {
-        Watchdog watchdog("stopUpdate during a held download", generousMs);
-        stopUpdate();
-    }
-    EXPECT_FALSE(updateRunning());
-    ASSERT_TRUE(server.waitForClosed(1, generousMs));
-    devhost::pumpMessagesFor(settleMs);
-    server.stop();
-    EXPECT_EQ(server.received().size(), 1u);
-}
-
 TEST_F(UpdateWorkerTest, TimerTickStartsARunOnlyWithTimerUpdate) {
     ScriptedServer server;
     ASSERT_TRUE(server.start("127.0.0.116", {served(rssDocument("Ticked", {{"One", "http://example.org/1"}}))}));
     start(settingsFor({{"News", "http://127.0.0.116/feed.xml"}}));
 
-    updateTimerProc(nullptr, WM_TIMER, feedSettings().timerId, 0);
+    updateTimerProc(nullptr, WM_TIMER, updateTimerId(), 0);
     EXPECT_FALSE(updateRunning());
     devhost::pumpMessagesFor(settleMs);
     EXPECT_FALSE(server.waitForReplies(1, 0));
 
     broadcast("@Skimlet.timerupdate");
-    ASSERT_TRUE(feedSettings().timerUpdate);
-    updateTimerProc(nullptr, WM_TIMER, feedSettings().timerId, 0);
+    ASSERT_TRUE(timerUpdateOn());
+    updateTimerProc(nullptr, WM_TIMER, updateTimerId(), 0);
     EXPECT_TRUE(updateRunning());
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(feedView(0).title, "Ticked");
     EXPECT_EQ(feedView(0).items, std::vector<std::string>{"One"});
-}
-
-TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
-    ScriptedServer first;
-    ScriptedServer second;
-    ScriptedServer neverEnabled;
-    ASSERT_TRUE(first.start("127.0.0.102", {served(rssDocument("First", {{"F1", "http://example.org/f1"}}))}));
-    ASSERT_TRUE(second.start("127.0.0.103", {served(rssDocument("Second", {{"S1", "http://example.org/s1"},
-                                                                          {"S2", "http://example.org/s2"}})),
-                                             served(rssDocument("Changed", {}))}));
-    ASSERT_TRUE(neverEnabled.start("127.0.0.117", {served(rssDocument("Off", {{"O1", "http://example.org/o1"}}))}));
-    start(settingsFor({{"A", "http://127.0.0.102/a.xml"},
-                       {"B", "http://127.0.0.103/b.xml"},
-                       {"C", "http://127.0.0.117/c.xml", false}}));
-
-    ASSERT_TRUE(updateAndWait());
-    ASSERT_EQ(feedView(1).title, "Second");
-    broadcast("@Skimlet.feeds.toggle 1");
-    ASSERT_TRUE(updateAndWait());
-
-    EXPECT_EQ(feedView(0).title, "First");
-    const FeedView b = feedView(1);
-    EXPECT_EQ(b.title, "Second");
-    EXPECT_EQ(b.link, "http://example.org/Second");
-    EXPECT_EQ(b.items, (std::vector<std::string>{"S1", "S2"}));
-    EXPECT_EQ(feedView(2).title, "");
-    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"First", "F1"}));
-    first.stop();
-    second.stop();
-    neverEnabled.stop();
-    EXPECT_EQ(first.received().size(), 2u);
-    EXPECT_EQ(second.received().size(), 1u);
-    EXPECT_EQ(neverEnabled.received().size(), 0u);
-}
-
-TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
-    const std::string good = rssDocument("Good", {{"G1", "http://example.org/g1"}});
-    ScriptedServer server;
-    // The first run stores a document for every reachable feed; the second fails them in turn.
-    ASSERT_TRUE(server.start(
-        "127.0.0.105",
-        {served(good), served(good), served(good), served(good), served(""),
-         served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
-         served("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title>"
-                "<entry><title>A1</title></entry></feed>"),
-         served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
-    start(settingsFor({{"Unresolved", "http://127.0.0.101:8080/feed.xml"},
-                       {"Refused", "http://127.0.0.104/feed.xml"},
-                       {"Empty", "http://127.0.0.105/empty.xml"},
-                       {"Broken", "http://127.0.0.105/broken.xml"},
-                       {"Atom", "http://127.0.0.105/atom.xml"},
-                       {"Fine", "http://127.0.0.105/fine.xml"}}));
-
-    ASSERT_TRUE(updateAndWait());
-    ASSERT_TRUE(updateAndWait());
-
-    struct Expected {
-        const char* title;
-        const char* link; // a failure keeps the link and description of the last document
-        std::vector<std::string> items;
-    };
-    const Expected expected[] = {
-        {"Unresolved - ERROR: Unable to download data from server", "", {}},
-        {"Refused - ERROR: Unable to download data from server", "", {}},
-        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {}},
-        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {}},
-        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {}},
-        {"Better", "http://example.org/Better", {"B1", "B2"}},
-    };
-    for (int32_t i = 0; i < 6; ++i) {
-        const FeedView view = feedView(i);
-        EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
-        EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
-        EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
-    }
-    EXPECT_EQ(shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
-                                                       expected[3].title, expected[4].title, "Better", "B1", "B2"}));
-    server.stop();
-    EXPECT_EQ(requestedPaths(server),
-              (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/fine.xml", "/empty.xml",
-                                        "/broken.xml", "/atom.xml", "/fine.xml"}));
-}
-
-TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
-    ScriptedServer heldServer;
-    ScriptedServer laterServer;
-    ASSERT_TRUE(heldServer.start("127.0.0.106",
-                                 {served(rssDocument("Held channel", {{"H1", "http://example.org/h1"}})), held()}));
-    ASSERT_TRUE(laterServer.start("127.0.0.107", {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"},
-                                                                                     {"L2", "http://example.org/l2"}}))}));
-    start(settingsFor({{"Held", "http://127.0.0.106/feed.xml"}, {"Later", "http://127.0.0.107/feed.xml"}}));
-    ASSERT_TRUE(updateAndWait());
-
-    broadcast("@Skimlet.update");
-    ASSERT_TRUE(heldServer.waitForReplies(2, generousMs));
-    {
-        Watchdog watchdog("stopUpdate during a held download", generousMs);
-        stopUpdate();
-    }
-    EXPECT_FALSE(updateRunning());
-
-    EXPECT_EQ(feedView(0).title, std::string("Held") + downloadFailed);
-    EXPECT_TRUE(feedView(0).items.empty());
-    const FeedView later = feedView(1);
-    EXPECT_EQ(later.title, "Later channel");
-    EXPECT_EQ(later.items, (std::vector<std::string>{"L1", "L2"}));
-    devhost::pumpMessagesFor(settleMs);
-    laterServer.stop();
-    EXPECT_EQ(laterServer.received().size(), 1u);
-}
-
-TEST_F(UpdateWorkerTest, NewItemsAreAnnouncedOnlyWhenTheSnapshotLacksTheirLinks) {
-    const char* a = "http://example.org/a";
-    const char* b = "http://example.org/b";
-    struct Run {
-        ScriptedReply reply;
-        std::vector<std::string> announced;
-    };
-    const Run runs[] = {
-        // The first run after start announces nothing.
-        {served(rssDocument("News", {{"A", a}, {"B", b}, {"Unlinked", ""}})), {}},
-        // New links in document order, beyond maxItems too; a changed title is no new item, a
-        // link differing only in case is; the empty link was there before.
-        {served(rssDocument("News", {{"C", "http://example.org/c"},
-                                     {"A renamed", a},
-                                     {"Capital B", "http://example.org/B"},
-                                     {"B", b},
-                                     {"Unlinked again", ""},
-                                     {"D", "http://example.org/d"},
-                                     {"Say &quot;hi&quot;", "http://example.org/q"}})),
-         {"News: C", "News: Capital B", "News: D", "News: Say 'hi'"}},
-        {served(""), {}},
-        // The run after a failure starts from no items.
-        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"G", "http://example.org/g"}})), {}},
-        // Items without a link count as one item: new while the snapshot holds none.
-        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"First unlinked", ""}, {"Second unlinked", ""}})),
-         {"News: First unlinked", "News: Second unlinked"}},
-        {served(rssDocument("News", {{"Third unlinked", ""}, {"F", "http://example.org/f"}})), {}},
-    };
-    std::vector<ScriptedReply> replies;
-    for (const Run& run : runs)
-        replies.push_back(run.reply);
-    ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.108", replies));
-    start(settingsFor({{"News", "http://127.0.0.108/feed.xml", true, 2}}, "Skimlet.popupNotify: true\n"));
-
-    for (size_t i = 0; i < sizeof runs / sizeof runs[0]; ++i) {
-        const size_t before = devhost::notificationLines().size();
-        ASSERT_TRUE(updateAndWait()) << "run " << i;
-        std::vector<std::string> expected;
-        for (const std::string& text : runs[i].announced)
-            expected.push_back(eventFor(text));
-        EXPECT_EQ(notificationsSince(before), expected) << "run " << i;
-    }
-}
-
-TEST_F(UpdateWorkerTest, NothingIsAnnouncedWithPopupNotifyOff) {
-    ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.118", {served(rssDocument("News", {{"A", "http://example.org/a"}})),
-                                             served(rssDocument("News", {{"B", "http://example.org/b"}}))}));
-    start(settingsFor({{"News", "http://127.0.0.118/feed.xml"}}));
-    ASSERT_TRUE(updateAndWait());
-    ASSERT_TRUE(updateAndWait());
-    EXPECT_EQ(feedView(0).items, std::vector<std::string>{"B"});
-    EXPECT_TRUE(devhost::notificationLines().empty());
-}
-
-TEST(NewItemCommand, IsFormattedWithinItsBuffer) {
-    const std::string prefix = "@Chimebox.addevent 1234 \"";
-    const std::string longText(2000, 'x');
-    struct Case {
-        const char* name;
-        uintptr_t window;
-        std::string caption;
-        std::string title;
-        std::string expected; // empty: checked for its shape below
-    } cases[] = {
-        {"plain", 1234, "News", "Hello", "@Chimebox.addevent 1234 \"News: Hello\""},
-        {"quotes become apostrophes", 1234, "The \"Daily\"", "Say \"hi\"\"",
-         "@Chimebox.addevent 1234 \"The 'Daily': Say 'hi''\""},
-        {"handle as unsigned decimal", 0xFFFFFFF0u, "A", "B", "@Chimebox.addevent 4294967280 \"A: B\""},
-        {"empty texts", 1234, "", "", "@Chimebox.addevent 1234 \": \""},
-        {"long title", 1234, "News", longText, ""},
-        {"long caption", 1234, longText, "Hello", ""},
-    };
-    for (const Case& c : cases) {
-        struct {
-            char command[newItemCommandSize];
-            char guard[64];
-        } buffer;
-        std::memset(&buffer, '#', sizeof buffer);
-        formatNewItemCommand(buffer.command, reinterpret_cast<HWND>(c.window), c.caption.c_str(), c.title.c_str());
-        EXPECT_EQ(std::string(buffer.guard, sizeof buffer.guard), std::string(sizeof buffer.guard, '#')) << c.name;
-        const char* end = static_cast<const char*>(std::memchr(buffer.command, '\0', sizeof buffer.command));
-        ASSERT_NE(end, nullptr) << c.name;
-        const std::string command(static_cast<const char*>(buffer.command), end);
-        if (!c.expected.empty()) {
-            EXPECT_EQ(command, c.expected) << c.name;
-            continue;
-        }
-        EXPECT_LE(command.size(), 1023u) << c.name;
-        EXPECT_GT(command.size(), 1000u) << c.name << ": cut far shorter than the buffer";
-        EXPECT_EQ(command.back(), '"') << c.name;
-        const std::string head = prefix + c.caption.substr(0, std::min<size_t>(c.caption.size(), 20));
-        EXPECT_EQ(command.compare(0, head.size(), head), 0) << c.name << ": " << command.substr(0, 60);
-    }
 }
 
 TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
@@ -582,8 +306,8 @@ TEST_P(DeliveredReadTest, EndPluginWaitingForTheWorkerArmsNoTimerAndStartsNoRun)
     }
     EXPECT_TRUE(sender.handled(generousMs)) << "the read was not delivered while endPlugin waited";
     EXPECT_FALSE(updateRunning());
-    EXPECT_EQ(feedSettings().timerId, 0u);
-    EXPECT_EQ(feedSettings().separatorPen, nullptr);
+    EXPECT_EQ(updateTimerId(), 0u);
+    EXPECT_EQ(separatorPen(), nullptr);
     ASSERT_TRUE(server.waitForClosed(1, generousMs));
     devhost::pumpMessagesFor(settleMs);
     EXPECT_FALSE(server.waitForReplies(2, 0)) << "a run started after shutdown had begun";
@@ -611,7 +335,7 @@ TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
     EXPECT_EQ(feedSettings().descriptionLines, 2);
     EXPECT_EQ(feedSettings().lineHeight, 3 * fontHeight) << "measured with a font that is gone";
     EXPECT_EQ(shownTitles(), std::vector<std::string>{"After"});
-    EXPECT_NE(feedSettings().timerId, 0u);
+    EXPECT_NE(updateTimerId(), 0u);
 
     ASSERT_TRUE(server.waitForReplies(2, generousMs)) << "no run followed the read";
     EXPECT_TRUE(updateRunning());
@@ -620,7 +344,7 @@ TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
         EXPECT_NE(stopPlugin(), 0);
     }
     EXPECT_FALSE(updateRunning()) << "the stop lost track of the run";
-    EXPECT_EQ(feedSettings().timerId, 0u);
+    EXPECT_EQ(updateTimerId(), 0u);
     ASSERT_TRUE(server.waitForClosed(2, generousMs));
     devhost::pumpMessagesFor(settleMs);
     server.stop();
@@ -663,7 +387,7 @@ TEST_F(UpdateWorkerTest, APluginStartedAgainAfterEndPluginReadsAndUpdates) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(start(settings));
-        EXPECT_NE(feedSettings().timerId, 0u);
+        EXPECT_NE(updateTimerId(), 0u);
         ASSERT_TRUE(pumpUntil([&] { return server.waitForReplies(round, 0) && !updateRunning(); }, generousMs))
             << "the start's read started no run";
         EXPECT_EQ(feedView(0).title, "Again");
@@ -685,7 +409,10 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
         ASSERT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
         broadcast("@Skimlet.feeds.toggle 1");
         EXPECT_EQ(shownTitles(), std::vector<std::string>{"Held"});
-        // The toggle dropped the picture; the paint that follows composes it again.
+        // The toggle posted a redraw, which drops the picture; the paint that follows composes it again.
+        MSG redraw;
+        ASSERT_TRUE(PeekMessageA(&redraw, frameState()->window, FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE));
+        DispatchMessageA(&redraw);
         EXPECT_EQ(frameState()->surface, nullptr);
         EXPECT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
     }
@@ -755,45 +482,6 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLate
     devhost::pumpMessagesFor(settleMs);
     second.stop();
     EXPECT_TRUE(second.received().empty()) << "the second feed was contacted after endPlugin";
-}
-
-// Memory that runs out while a feed's document is read fails that feed alone: its status is the
-// parse error, and the run reads the next feed.
-class UpdateWorkerExhaustionTest : public UpdateWorkerTest {
-protected:
-    void TearDown() override {
-        restoreHeap();
-        UpdateWorkerTest::TearDown();
-    }
-};
-
-TEST_F(UpdateWorkerExhaustionTest, AStepThatRunsOutOfMemoryIsAParseErrorAndTheRunGoesOn) {
-    const std::string longTitle(2 * 1024 * 1024, 't');
-    ScriptedServer large;
-    ScriptedServer small;
-    ASSERT_TRUE(large.start("127.0.0.125", {served(rssDocument("Large", {{longTitle, "http://example.org/l"}})),
-                                            served(rssDocument("Large", {{longTitle, "http://example.org/l"}}))}));
-    ASSERT_TRUE(small.start("127.0.0.126", {served(rssDocument("Small", {{"S1", "http://example.org/s1"}})),
-                                            served(rssDocument("Small", {{"S2", "http://example.org/s2"}}))}));
-    start(settingsFor({{"Large", "http://127.0.0.125/feed.xml"}, {"Small", "http://127.0.0.126/feed.xml"}},
-                      "Skimlet.popupNotify: true\n"));
-
-    // Only the long title's storage is too large to get.
-    exhaustHeapAbove(1024 * 1024);
-    ASSERT_TRUE(updateAndWait());
-    EXPECT_EQ(feedView(0).title, "Large - ERROR: Error parsing XML file");
-    EXPECT_TRUE(feedView(0).items.empty());
-    EXPECT_EQ(feedView(1).title, "Small");
-    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S1"});
-
-    // The worker is still there for the next run, which has the memory again.
-    restoreHeap();
-    const size_t before = devhost::notificationLines().size();
-    ASSERT_TRUE(updateAndWait());
-    EXPECT_EQ(feedView(0).title, "Large");
-    ASSERT_EQ(feedView(0).items.size(), 1u);
-    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S2"});
-    EXPECT_EQ(notificationsSince(before), std::vector<std::string>{eventFor("Small: S2")});
 }
 
 } // namespace

@@ -1,0 +1,376 @@
+// The update worker on its own, against scripted loopback servers (127.0.0.100 to 127.0.0.126):
+// one run at a time, status texts, aborts, what a run reports, and a step that runs out of memory.
+// Winsock's header must come before windows.h.
+#include "tests/support/feed_replies.h"
+
+#include "tests/support/heap_counter.h"
+
+#include "engine/display_list.h"
+#include "engine/feed_lock.h"
+#include "engine/feed_model.h"
+#include "engine/update_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD generousMs = 10000;
+// Long enough for a wrongly started run to show itself on loopback.
+constexpr DWORD settleMs = 500;
+const char downloadFailed[] = " - ERROR: Unable to download data from server";
+
+DWORD WINAPI takeTheFeedLock(void*) {
+    FeedLock lock;
+    return 0;
+}
+
+// True when a thread of its own can take the feed lock within the time-out.
+bool lockFreeForOthers() {
+    HANDLE thread = CreateThread(nullptr, 0, takeTheFeedLock, nullptr, 0, nullptr);
+    if (!thread)
+        return false;
+    const bool taken = WaitForSingleObject(thread, generousMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return taken;
+}
+
+// What the content does with a run's reports, recorded: each change refills a display list, as
+// the plugin's does, and each new item is noted. Read only once the run has ended.
+class RecordingReport final : public UpdateReport {
+public:
+    explicit RecordingReport(const FeedList& reported) : feeds(reported) {}
+
+    void feedsChanged() override {
+        fillDisplayList(lines, feeds);
+        ++changes;
+    }
+    void newItem(const char* caption, const char* title) override {
+        announced.push_back(std::string(caption) + ": " + title);
+        // The window thread may be waiting for the lock while the content sends a report on.
+        lockFreeWhileReporting = lockFreeWhileReporting && lockFreeForOthers();
+    }
+
+    std::vector<std::string> shownTitles() const {
+        std::vector<std::string> titles;
+        for (const DisplayLine& line : lines)
+            titles.push_back(line.title);
+        return titles;
+    }
+
+    const FeedList& feeds;
+    DisplayList lines;
+    int changes = 0;
+    std::vector<std::string> announced;
+    bool lockFreeWhileReporting = true;
+};
+
+struct FeedConfig {
+    std::string caption;
+    std::string url;
+    bool enabled = true;
+    int32_t maxItems = 20;
+};
+
+struct FeedView {
+    std::string title;
+    std::string link;
+    std::vector<std::string> items; // titles, all of them, not only the shown ones
+};
+
+class UpdateWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetUpdateWorker(); }
+    void TearDown() override {
+        stopUpdate();
+        FeedLock lock;
+        feeds.clear();
+    }
+
+    void configure(const std::vector<FeedConfig>& configs) {
+        FeedLock lock;
+        for (const FeedConfig& config : configs) {
+            auto feed = std::make_unique<Feed>(config.caption.c_str(), config.url.c_str(), config.enabled);
+            feed->maxItems = config.maxItems;
+            feeds.append(std::move(feed));
+        }
+    }
+
+    void start() { startUpdate({&feeds, announce, &report}); }
+
+    static bool waitForRunEnd() {
+        const DWORD started = GetTickCount();
+        while (updateRunning() && GetTickCount() - started < 2 * generousMs)
+            Sleep(5);
+        return !updateRunning();
+    }
+
+    bool updateAndWait() {
+        start();
+        return waitForRunEnd();
+    }
+
+    FeedView feedView(int32_t position) {
+        FeedLock lock;
+        if (position >= feeds.count()) {
+            ADD_FAILURE() << "no feed at " << position << " of " << feeds.count();
+            return {};
+        }
+        const Feed& feed = feeds.at(position);
+        FeedView view{feed.title(), feed.link(), {}};
+        for (int32_t i = 0; i < feed.itemCount(); ++i)
+            view.items.push_back(feed.itemAt(i).title.get());
+        return view;
+    }
+
+    FeedList feeds;
+    bool announce = false;
+    RecordingReport report{feeds};
+};
+
+TEST_F(UpdateWorkerTest, OnlyOneRunAtATime) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.100", {held()}));
+    configure({{"News", "http://127.0.0.100/feed.xml"}});
+
+    start();
+    start();
+    EXPECT_TRUE(updateRunning());
+    ASSERT_TRUE(server.waitForReplies(1, generousMs));
+    start(); // during the held download
+    // A second worker would have connected by now; the server takes it once the first ends.
+    Sleep(settleMs);
+    stopUpdate();
+    EXPECT_FALSE(updateRunning());
+    ASSERT_TRUE(server.waitForClosed(1, generousMs));
+    Sleep(settleMs);
+    server.stop();
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
+    ScriptedServer first;
+    ScriptedServer second;
+    ScriptedServer neverEnabled;
+    ASSERT_TRUE(first.start("127.0.0.102", {served(rssDocument("First", {{"F1", "http://example.org/f1"}}))}));
+    ASSERT_TRUE(second.start("127.0.0.103", {served(rssDocument("Second", {{"S1", "http://example.org/s1"},
+                                                                          {"S2", "http://example.org/s2"}})),
+                                             served(rssDocument("Changed", {}))}));
+    ASSERT_TRUE(neverEnabled.start("127.0.0.117", {served(rssDocument("Off", {{"O1", "http://example.org/o1"}}))}));
+    configure({{"A", "http://127.0.0.102/a.xml"},
+               {"B", "http://127.0.0.103/b.xml"},
+               {"C", "http://127.0.0.117/c.xml", false}});
+
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_EQ(feedView(1).title, "Second");
+    EXPECT_EQ(report.changes, 4) << "each enabled feed: emptied, then stored";
+    {
+        FeedLock lock;
+        feeds.at(1).enabled = false;
+    }
+    ASSERT_TRUE(updateAndWait());
+
+    EXPECT_EQ(feedView(0).title, "First");
+    const FeedView b = feedView(1);
+    EXPECT_EQ(b.title, "Second");
+    EXPECT_EQ(b.link, "http://example.org/Second");
+    EXPECT_EQ(b.items, (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(feedView(2).title, "");
+    EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{"First", "F1"}));
+    first.stop();
+    second.stop();
+    neverEnabled.stop();
+    EXPECT_EQ(first.received().size(), 2u);
+    EXPECT_EQ(second.received().size(), 1u);
+    EXPECT_EQ(neverEnabled.received().size(), 0u);
+}
+
+TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
+    const std::string good = rssDocument("Good", {{"G1", "http://example.org/g1"}});
+    ScriptedServer server;
+    // The first run stores a document for every reachable feed; the second fails them in turn.
+    ASSERT_TRUE(server.start(
+        "127.0.0.105",
+        {served(good), served(good), served(good), served(good), served(""),
+         served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
+         served("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title>"
+                "<entry><title>A1</title></entry></feed>"),
+         served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
+    configure({{"Unresolved", "http://127.0.0.101:8080/feed.xml"},
+               {"Refused", "http://127.0.0.104/feed.xml"},
+               {"Empty", "http://127.0.0.105/empty.xml"},
+               {"Broken", "http://127.0.0.105/broken.xml"},
+               {"Atom", "http://127.0.0.105/atom.xml"},
+               {"Fine", "http://127.0.0.105/fine.xml"}});
+
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_TRUE(updateAndWait());
+
+    struct Expected {
+        const char* title;
+        const char* link; // a failure keeps the link and description of the last document
+        std::vector<std::string> items;
+    };
+    const Expected expected[] = {
+        {"Unresolved - ERROR: Unable to download data from server", "", {}},
+        {"Refused - ERROR: Unable to download data from server", "", {}},
+        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {}},
+        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {}},
+        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {}},
+        {"Better", "http://example.org/Better", {"B1", "B2"}},
+    };
+    for (int32_t i = 0; i < 6; ++i) {
+        const FeedView view = feedView(i);
+        EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
+        EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
+        EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
+    }
+    EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
+                                                              expected[3].title, expected[4].title, "Better", "B1",
+                                                              "B2"}));
+    EXPECT_EQ(report.changes, 2 * 2 * 6) << "every step: emptied, then stored or failed";
+    server.stop();
+    EXPECT_EQ(requestedPaths(server),
+              (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/fine.xml", "/empty.xml",
+                                        "/broken.xml", "/atom.xml", "/fine.xml"}));
+}
+
+TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
+    ScriptedServer heldServer;
+    ScriptedServer laterServer;
+    ASSERT_TRUE(heldServer.start("127.0.0.106",
+                                 {served(rssDocument("Held channel", {{"H1", "http://example.org/h1"}})), held()}));
+    ASSERT_TRUE(laterServer.start("127.0.0.107", {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"},
+                                                                                     {"L2", "http://example.org/l2"}}))}));
+    configure({{"Held", "http://127.0.0.106/feed.xml"}, {"Later", "http://127.0.0.107/feed.xml"}});
+    ASSERT_TRUE(updateAndWait());
+
+    start();
+    ASSERT_TRUE(heldServer.waitForReplies(2, generousMs));
+    stopUpdate();
+    EXPECT_FALSE(updateRunning());
+
+    EXPECT_EQ(feedView(0).title, std::string("Held") + downloadFailed);
+    EXPECT_TRUE(feedView(0).items.empty());
+    const FeedView later = feedView(1);
+    EXPECT_EQ(later.title, "Later channel");
+    EXPECT_EQ(later.items, (std::vector<std::string>{"L1", "L2"}));
+    Sleep(settleMs);
+    laterServer.stop();
+    EXPECT_EQ(laterServer.received().size(), 1u);
+}
+
+TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) {
+    const char* a = "http://example.org/a";
+    const char* b = "http://example.org/b";
+    struct Run {
+        ScriptedReply reply;
+        std::vector<std::string> announced;
+    };
+    const Run runs[] = {
+        // The first run after start announces nothing.
+        {served(rssDocument("News", {{"A", a}, {"B", b}, {"Unlinked", ""}})), {}},
+        // New links in document order, beyond maxItems too; a changed title is no new item, a
+        // link differing only in case is; the empty link was there before.
+        {served(rssDocument("News", {{"C", "http://example.org/c"},
+                                     {"A renamed", a},
+                                     {"Capital B", "http://example.org/B"},
+                                     {"B", b},
+                                     {"Unlinked again", ""},
+                                     {"D", "http://example.org/d"},
+                                     {"Say &quot;hi&quot;", "http://example.org/q"}})),
+         {"News: C", "News: Capital B", "News: D", "News: Say \"hi\""}},
+        {served(""), {}},
+        // The run after a failure starts from no items.
+        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"G", "http://example.org/g"}})), {}},
+        // Items without a link count as one item: new while the snapshot holds none.
+        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"First unlinked", ""}, {"Second unlinked", ""}})),
+         {"News: First unlinked", "News: Second unlinked"}},
+        {served(rssDocument("News", {{"Third unlinked", ""}, {"F", "http://example.org/f"}})), {}},
+    };
+    std::vector<ScriptedReply> replies;
+    for (const Run& run : runs)
+        replies.push_back(run.reply);
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.108", replies));
+    configure({{"News", "http://127.0.0.108/feed.xml", true, 2}});
+    announce = true;
+
+    for (size_t i = 0; i < sizeof runs / sizeof runs[0]; ++i) {
+        report.announced.clear();
+        ASSERT_TRUE(updateAndWait()) << "run " << i;
+        EXPECT_EQ(report.announced, runs[i].announced) << "run " << i;
+    }
+    EXPECT_TRUE(report.lockFreeWhileReporting) << "a new item was reported with the feed lock held";
+}
+
+TEST_F(UpdateWorkerTest, NothingIsReportedWithoutAnnouncing) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.118", {served(rssDocument("News", {{"A", "http://example.org/a"}})),
+                                             served(rssDocument("News", {{"B", "http://example.org/b"}}))}));
+    configure({{"News", "http://127.0.0.118/feed.xml"}});
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).items, std::vector<std::string>{"B"});
+    EXPECT_TRUE(report.announced.empty());
+}
+
+TEST_F(UpdateWorkerTest, NoRunStartsAfterShutdownHasBegun) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.start("127.0.0.119", {served(rssDocument("News", {}))}));
+    configure({{"News", "http://127.0.0.119/feed.xml"}});
+    beginUpdateShutdown();
+    EXPECT_TRUE(updateShutdownBegun());
+    start();
+    EXPECT_FALSE(updateRunning());
+    resetUpdateWorker();
+    EXPECT_FALSE(updateShutdownBegun());
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "News");
+    server.stop();
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+// Memory that runs out while a feed's document is read fails that feed alone: its status is the
+// parse error, and the run reads the next feed.
+class UpdateWorkerExhaustionTest : public UpdateWorkerTest {
+protected:
+    void TearDown() override {
+        restoreHeap();
+        UpdateWorkerTest::TearDown();
+    }
+};
+
+TEST_F(UpdateWorkerExhaustionTest, AStepThatRunsOutOfMemoryIsAParseErrorAndTheRunGoesOn) {
+    const std::string longTitle(2 * 1024 * 1024, 't');
+    ScriptedServer large;
+    ScriptedServer small;
+    ASSERT_TRUE(large.start("127.0.0.125", {served(rssDocument("Large", {{longTitle, "http://example.org/l"}})),
+                                            served(rssDocument("Large", {{longTitle, "http://example.org/l"}}))}));
+    ASSERT_TRUE(small.start("127.0.0.126", {served(rssDocument("Small", {{"S1", "http://example.org/s1"}})),
+                                            served(rssDocument("Small", {{"S2", "http://example.org/s2"}}))}));
+    configure({{"Large", "http://127.0.0.125/feed.xml"}, {"Small", "http://127.0.0.126/feed.xml"}});
+    announce = true;
+
+    // Only the long title's storage is too large to get.
+    exhaustHeapAbove(1024 * 1024);
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Large - ERROR: Error parsing XML file");
+    EXPECT_TRUE(feedView(0).items.empty());
+    EXPECT_EQ(feedView(1).title, "Small");
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S1"});
+
+    // The worker is still there for the next run, which has the memory again.
+    restoreHeap();
+    report.announced.clear();
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Large");
+    ASSERT_EQ(feedView(0).items.size(), 1u);
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"S2"});
+    EXPECT_EQ(report.announced, std::vector<std::string>{"Small: S2"});
+}
+
+} // namespace
