@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "hosted_plugin.h"
+#include "host/shell/slit_window.h"
 
 namespace {
 TEST_F(HostedPlugin, WithoutASettingsFileEveryKeyHasItsDefault) {

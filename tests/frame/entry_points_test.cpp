@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/message_routes.h"
+#include "host/shell/message_routes.h"
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
 #include "plugin_identity.h"
+#include "host/shell/slit_window.h"
+#include "host/shell/call_records.h"
 
 namespace {
 typedef const char* (*PluginInfoFn)(int);

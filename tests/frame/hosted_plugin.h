@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/contract_record.h"
+#include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
 #include "plugin_copy.h"
 

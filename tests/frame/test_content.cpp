@@ -14,7 +14,7 @@
 #include "frame/settings_access.h"
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
-#include "import_hook.h"
+#include "host/probes/import_patch.h"
 #include "test_probe.h"
 
 namespace {
@@ -78,12 +78,10 @@ int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
 
 // Points this library's own import of a user32 function at a recorder; answers the real one.
 template <class Fn> Fn watchImport(const char* name, Fn recorder) {
-    FARPROC real = GetProcAddress(GetModuleHandleA("user32.dll"), name);
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&recordMessageBox), &self);
-    if (!real || !replaceImport(self, real, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(recorder))))
-        return nullptr;
+    FARPROC real = routeImport(self, "user32.dll", name, reinterpret_cast<void*>(recorder));
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(real));
 }
 

@@ -3,7 +3,7 @@
 // what the content finds in the surface, and redraws requested from another thread.
 #include <cstdio>
 
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "hosted_plugin.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "frame/host_interface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "host/shell/notification_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // layered_capture.cpp — a detour around the plugin's UpdateLayeredWindow: the real call runs
 // first, then its source pixels are copied. Plugins may update from a worker thread, so the
 // records are guarded by a lock.
-#include "host/layered_capture.h"
+#include "host/probes/layered_capture.h"
 
-#include "host/import_detour.h"
-#include "host/window_picture.h"
+#include "host/probes/import_patch.h"
+#include "host/probes/window_picture.h"
 
 #include <cstring>
 #include <map>
@@ -71,7 +71,7 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
 } // namespace
 
 bool recordLayeredUpdates(HMODULE module) {
-    return detourImport(module, "user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(&recordingUpdate));
+    return routeImport(module, "user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(&recordingUpdate)) != nullptr;
 }
 
 bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {

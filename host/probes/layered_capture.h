@@ -2,7 +2,7 @@
 // cannot be read back from the screen under Xvfb, so the host keeps the last one per window.
 #pragma once
 
-#include "host/png_writer.h"
+#include "host/probes/png_writer.h"
 
 #include <windows.h>
 
