@@ -202,7 +202,9 @@ int stopPlugin(Plugin& plugin) {
     plugin.started = false;
     checkRegisteredLists();
     auto end = findExport<EndPluginFn>(plugin.module, "endPlugin");
-    return end ? end(plugin.module) : -1;
+    int result = end ? end(plugin.module) : -1;
+    forgetClosedWindows();
+    return result;
 }
 
 void unloadPlugin(Plugin& plugin) {

@@ -31,38 +31,12 @@ std::string log;
 bool initialised = false;
 PluginFrameState* frame = nullptr; // kept by contentInit, as a real content does
 
-typedef BOOL(WINAPI* UpdateLayeredWindowFn)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
 typedef int(WINAPI* MessageBoxFn)(HWND, LPCSTR, LPCSTR, UINT);
-UpdateLayeredWindowFn realUpdateLayeredWindow = nullptr;
 MessageBoxFn realMessageBox = nullptr;
 
 void addLine(const std::string& line) {
     log += line;
     log += '\n';
-}
-
-BOOL WINAPI recordLayeredUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* sourcePoint,
-                                COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
-    LayeredUpdate& update = record.lastLayered;
-    update = {};
-    update.destinationGiven = destination != nullptr;
-    update.positionGiven = position != nullptr;
-    if (size)
-        update.size = *size;
-    update.sourcePointGiven = sourcePoint != nullptr;
-    if (sourcePoint)
-        update.sourcePoint = *sourcePoint;
-    update.key = key;
-    update.blendGiven = blend != nullptr;
-    if (blend)
-        update.blend = *blend;
-    update.flags = flags;
-    update.surfaceSelected = source && GetCurrentObject(source, OBJ_BITMAP) == frameState()->surface;
-    update.sourcePixel = source ? GetPixel(source, TEST_SPOT.left + 1, TEST_SPOT.top + 1) : CLR_INVALID;
-    ++record.layeredUpdates;
-    BOOL result = realUpdateLayeredWindow(window, destination, position, size, source, sourcePoint, key, blend, flags);
-    update.succeeded = result != FALSE;
-    return result;
 }
 
 int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
@@ -86,8 +60,6 @@ template <class Fn> Fn watchImport(const char* name, Fn recorder) {
 }
 
 void watchImports() {
-    if (!realUpdateLayeredWindow)
-        realUpdateLayeredWindow = watchImport("UpdateLayeredWindow", &recordLayeredUpdate);
     if (!realMessageBox)
         realMessageBox = watchImport("MessageBoxA", &recordMessageBox);
 }
