@@ -1,19 +1,19 @@
-// host_runtime.cpp — the host's main window and message routing, plugin loading, and the
-// records that scripts and tests read.
+// host_runtime.cpp — the host's main window, which hands registrations and broadcasts to the
+// routes; plugin loading, which puts the probes in place; and the message pump.
 #include "host/host_runtime.h"
 
 #include "frame/host_interface.h"
-#include "host/contract_record.h"
-#include "host/drawn_text.h"
-#include "host/host_menu.h"
-#include "host/host_services.h"
-#include "host/host_style.h"
-#include "host/layered_capture.h"
-#include "host/message_routes.h"
-#include "host/notification_standin.h"
-#include "host/plugin_input.h"
-#include "host/slit_window.h"
-#include "plugin_identity.h"
+#include "host/shell/call_records.h"
+#include "host/shell/contract_record.h"
+#include "host/probes/drawn_text.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/host_services.h"
+#include "host/shell/host_style.h"
+#include "host/probes/layered_capture.h"
+#include "host/shell/message_routes.h"
+#include "host/shell/notification_standin.h"
+#include "host/probes/plugin_input.h"
+#include "host/shell/slit_window.h"
 
 #include <algorithm>
 #include <deque>
@@ -22,7 +22,6 @@ namespace devhost {
 namespace {
 
 const char* const MAIN_CLASS = "SkimletHostMain";
-const char* const PLUGIN_CLASS = SKIMLET_CLASS_NAME;
 enum : UINT { WM_RUN_MENU_COMMAND = WM_APP + 1 };
 // Entries of the main window's system menu, for a person at the host.
 enum : UINT { SC_HOST_RELOAD_STYLE = 0x0100, SC_HOST_SHOW_PLUGINS = 0x0110, SC_HOST_HIDE_PLUGINS = 0x0120 };
@@ -30,10 +29,7 @@ enum : UINT { SC_HOST_RELOAD_STYLE = 0x0100, SC_HOST_SHOW_PLUGINS = 0x0110, SC_H
 RuntimeOptions settings;
 HWND host = nullptr;
 HWND notifications = nullptr;
-int shownMenus = 0;
 std::deque<std::string> menuCommands; // chosen in a popup, broadcast from the message loop
-std::vector<HWND> stickyWindows;
-std::vector<ExecuteRecord> executed;
 
 using BeginPluginFn = int (*)(HINSTANCE);
 using BeginPluginExFn = int (*)(HINSTANCE, HWND);
@@ -92,7 +88,7 @@ BOOL CALLBACK findOwnPluginWindow(HWND window, LPARAM found) {
     GetWindowThreadProcessId(window, &process);
     char className[32] = "";
     if (process != GetCurrentProcessId() || !GetClassNameA(window, className, sizeof className) ||
-        lstrcmpA(className, PLUGIN_CLASS) != 0)
+        settings.pluginClassName != className)
         return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
@@ -100,16 +96,9 @@ BOOL CALLBACK findOwnPluginWindow(HWND window, LPARAM found) {
 
 HWND ownPluginClassWindow() {
     HWND found = nullptr;
-    EnumWindows(findOwnPluginWindow, reinterpret_cast<LPARAM>(&found));
+    if (!settings.pluginClassName.empty())
+        EnumWindows(findOwnPluginWindow, reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-void dispatchWaiting() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 } // namespace
@@ -163,10 +152,8 @@ void stopRuntime() {
     UnregisterClassA(MAIN_CLASS, GetModuleHandleA(nullptr));
     clearRegistrations();
     freeAllMenus();
-    shownMenus = 0;
     menuCommands.clear();
-    stickyWindows.clear();
-    executed.clear();
+    forgetCallRecords();
     forgetLayeredUpdates();
     forgetDrawnTexts();
     forgetContractRecord();
@@ -176,8 +163,6 @@ void stopRuntime() {
 bool runtimeStarted() { return host != nullptr; }
 
 HWND mainWindow() { return host; }
-
-HWND slitWindow() { return slitHandle(); }
 
 bool loadPlugin(Plugin& plugin, const std::string& path) {
     plugin.path = path;
@@ -217,7 +202,9 @@ int stopPlugin(Plugin& plugin) {
     plugin.started = false;
     checkRegisteredLists();
     auto end = findExport<EndPluginFn>(plugin.module, "endPlugin");
-    return end ? end(plugin.module) : -1;
+    int result = end ? end(plugin.module) : -1;
+    forgetClosedWindows();
+    return result;
 }
 
 void unloadPlugin(Plugin& plugin) {
@@ -243,31 +230,6 @@ HWND pluginWindow() {
     return ownPluginClassWindow();
 }
 
-std::vector<HWND> windowsRegisteredFor(UINT message) { return windowsFor(message); }
-
-int menusShown() { return shownMenus; }
-
-std::string lastMenuTree() {
-    HostMenu* menu = lastShownMenu();
-    return menu ? menuTreeText(*menu) : std::string();
-}
-
-std::vector<std::string> splitMenuPath(const std::string& path) {
-    std::vector<std::string> titles;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('>', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string title = path.substr(start, end - start);
-        size_t first = title.find_first_not_of(" \t");
-        size_t last = title.find_last_not_of(" \t");
-        titles.push_back(first == std::string::npos ? std::string() : title.substr(first, last - first + 1));
-        start = end + 1;
-    }
-    return titles;
-}
-
 bool chooseMenuPath(const std::vector<std::string>& titles, const char* value, std::string& error) {
     HostMenu* menu = lastShownMenu();
     if (!menu) {
@@ -281,19 +243,13 @@ bool chooseMenuPath(const std::vector<std::string>& titles, const char* value, s
     return true;
 }
 
-const std::vector<std::string>& notificationLines() { return loggedNotifications(); }
-
-const std::vector<SlitRecord>& slitRecords() { return slitMessages(); }
-
-bool isDocked(HWND window) { return slitHolds(window); }
-
-bool isSticky(HWND window) {
-    return std::find(stickyWindows.begin(), stickyWindows.end(), window) != stickyWindows.end();
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
-
-const std::vector<ExecuteRecord>& executeRecords() { return executed; }
-
-void pumpMessages() { dispatchWaiting(); }
 
 void pumpMessagesFor(DWORD milliseconds) {
     pumpMessagesUntil([] { return false; }, milliseconds);
@@ -302,7 +258,7 @@ void pumpMessagesFor(DWORD milliseconds) {
 bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMilliseconds) {
     DWORD start = GetTickCount();
     for (;;) {
-        dispatchWaiting();
+        pumpMessages();
         if (done())
             return true;
         DWORD elapsed = GetTickCount() - start;
@@ -316,20 +272,8 @@ bool pumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMilliseco
 
 const std::string& editorPath() { return settings.editorPath; }
 
-void recordSticky(HWND window) {
-    if (!isSticky(window))
-        stickyWindows.push_back(window);
-}
-
-void recordExecute(const char* verb, const char* file, const char* arguments, const char* directory,
-                   int showCommand, bool started) {
-    executed.push_back({verb ? verb : "", file ? file : "", arguments ? arguments : "", directory ? directory : "",
-                        showCommand, started});
-}
-
 void showPluginMenu(HostMenu* menu) {
-    keepOnlyMenu(menu);
-    ++shownMenus;
+    recordShownMenu(menu);
     if (!menu || settings.recordMenus)
         return;
     std::string command;

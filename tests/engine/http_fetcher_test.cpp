@@ -1,7 +1,7 @@
 // HTTP fetcher against scripted loopback servers, one 127.0.0.x address per test so that the
 // tests run in parallel, and against the project's nginx for a real server's response.
 #include "engine/http_fetcher.h"
-#include "tests/frame/import_hook.h"
+#include "host/probes/import_patch.h"
 #include "tests/support/scripted_server.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "hosted_plugin.h"
+#include "host/shell/slit_window.h"
 
 namespace {
 TEST_F(HostedPlugin, WithoutASettingsFileEveryKeyHasItsDefault) {
@@ -119,7 +120,7 @@ TEST_F(HostedPlugin, ColourKeyWithoutAColourIsMagenta) {
     ASSERT_EQ(GetObjectA(brush, sizeof shape, &shape), static_cast<int>(sizeof shape));
     EXPECT_EQ(shape.lbStyle, static_cast<UINT>(BS_SOLID));
     EXPECT_EQ(shape.lbColor, RGB(255, 0, 255));
-    EXPECT_EQ(record().lastLayered.key, RGB(255, 0, 255));
+    EXPECT_EQ(layered().colorKey, RGB(255, 0, 255));
     EXPECT_EQ(record().backgroundPixel, RGB(255, 0, 255));
 }
 
@@ -136,7 +137,7 @@ TEST_F(HostedPlugin, DockedWindowStaysOpaqueAfterEveryReadAndTheFileKeepsItsValu
     EXPECT_FALSE(frame().alphaEnabled);
     EXPECT_FALSE(frame().sctEnabled);
     EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW);
-    EXPECT_EQ(record().layeredUpdates, 0);
+    EXPECT_EQ(layered().calls, 0);
     EXPECT_EQ(log(), "init\nreadSettings\nreadSettings\nreadSettings\n");
     EXPECT_EQ(copy.readSettings(), settings);
 }

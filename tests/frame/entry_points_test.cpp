@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/message_routes.h"
+#include "host/shell/message_routes.h"
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
 #include "plugin_identity.h"
+#include "host/shell/slit_window.h"
+#include "host/shell/call_records.h"
 
 namespace {
 typedef const char* (*PluginInfoFn)(int);
@@ -227,13 +229,13 @@ TEST_P(Docking, StartFunctionAndInSlitDecideDocking) {
         EXPECT_FALSE(frame().alphaEnabled);
         EXPECT_FALSE(frame().sctEnabled);
         EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW);
-        EXPECT_EQ(record().layeredUpdates, 0);
+        EXPECT_EQ(layered().calls, 0);
     } else {
         EXPECT_TRUE(devhost::slitRecords().empty());
         EXPECT_TRUE(frame().alphaEnabled);
         EXPECT_TRUE(frame().sctEnabled);
         EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW | WS_EX_LAYERED);
-        EXPECT_GT(record().layeredUpdates, 0);
+        EXPECT_GT(layered().calls, 0);
     }
 
     // A move: recorded only while free-standing. A resize: recorded in both cases.

@@ -49,6 +49,20 @@ LONG HostedPlugin::exStyle() const {
     return GetWindowLongA(window(), GWL_EXSTYLE) & ~WS_EX_TOPMOST;
 }
 
+devhost::LayeredUpdate HostedPlugin::layered() const {
+    devhost::LayeredUpdate update;
+    devhost::lastLayeredUpdate(window(), update);
+    return update;
+}
+
+COLORREF HostedPlugin::layeredPixel(int x, int y) const {
+    devhost::Picture picture = layered().picture;
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+        return CLR_INVALID;
+    const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
+    return RGB(p[0], p[1], p[2]);
+}
+
 bool HostedPlugin::topmost() const {
     return (GetWindowLongA(window(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "host/contract_record.h"
+#include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
+#include "host/probes/layered_capture.h"
 #include "plugin_copy.h"
 
 class HostedPlugin : public ::testing::Test {
@@ -32,6 +33,10 @@ public:
     PluginFrameState& frame() const { return copy.frame(); }
     std::string log() const { return probe().log(); }
     LONG exStyle() const; // without WS_EX_TOPMOST, which follows alwaysOnTop
+    // The host's record of the window's last UpdateLayeredWindow call; calls is 0 before the first.
+    devhost::LayeredUpdate layered() const;
+    // A pixel of that call's source, as the frame's surface held it; CLR_INVALID outside.
+    COLORREF layeredPixel(int x, int y) const;
     bool topmost() const;
 
     PluginCopy copy;

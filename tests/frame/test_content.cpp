@@ -14,7 +14,7 @@
 #include "frame/settings_access.h"
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
-#include "import_hook.h"
+#include "host/probes/import_patch.h"
 #include "test_probe.h"
 
 namespace {
@@ -31,38 +31,12 @@ std::string log;
 bool initialised = false;
 PluginFrameState* frame = nullptr; // kept by contentInit, as a real content does
 
-typedef BOOL(WINAPI* UpdateLayeredWindowFn)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
 typedef int(WINAPI* MessageBoxFn)(HWND, LPCSTR, LPCSTR, UINT);
-UpdateLayeredWindowFn realUpdateLayeredWindow = nullptr;
 MessageBoxFn realMessageBox = nullptr;
 
 void addLine(const std::string& line) {
     log += line;
     log += '\n';
-}
-
-BOOL WINAPI recordLayeredUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* sourcePoint,
-                                COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
-    LayeredUpdate& update = record.lastLayered;
-    update = {};
-    update.destinationGiven = destination != nullptr;
-    update.positionGiven = position != nullptr;
-    if (size)
-        update.size = *size;
-    update.sourcePointGiven = sourcePoint != nullptr;
-    if (sourcePoint)
-        update.sourcePoint = *sourcePoint;
-    update.key = key;
-    update.blendGiven = blend != nullptr;
-    if (blend)
-        update.blend = *blend;
-    update.flags = flags;
-    update.surfaceSelected = source && GetCurrentObject(source, OBJ_BITMAP) == frameState()->surface;
-    update.sourcePixel = source ? GetPixel(source, TEST_SPOT.left + 1, TEST_SPOT.top + 1) : CLR_INVALID;
-    ++record.layeredUpdates;
-    BOOL result = realUpdateLayeredWindow(window, destination, position, size, source, sourcePoint, key, blend, flags);
-    update.succeeded = result != FALSE;
-    return result;
 }
 
 int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
@@ -78,18 +52,14 @@ int WINAPI recordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags)
 
 // Points this library's own import of a user32 function at a recorder; answers the real one.
 template <class Fn> Fn watchImport(const char* name, Fn recorder) {
-    FARPROC real = GetProcAddress(GetModuleHandleA("user32.dll"), name);
     HMODULE self = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&recordMessageBox), &self);
-    if (!real || !replaceImport(self, real, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(recorder))))
-        return nullptr;
+    FARPROC real = routeImport(self, "user32.dll", name, reinterpret_cast<void*>(recorder));
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(real));
 }
 
 void watchImports() {
-    if (!realUpdateLayeredWindow)
-        realUpdateLayeredWindow = watchImport("UpdateLayeredWindow", &recordLayeredUpdate);
     if (!realMessageBox)
         realMessageBox = watchImport("MessageBoxA", &recordMessageBox);
 }

@@ -10,22 +10,6 @@
 
 enum { TEST_MAX_SYSCOMMANDS = 16 };
 
-// One UpdateLayeredWindow call as the frame made it.
-struct LayeredUpdate {
-    bool destinationGiven;
-    bool positionGiven;
-    SIZE size;
-    POINT sourcePoint;
-    bool sourcePointGiven;
-    COLORREF key;
-    bool blendGiven;
-    BLENDFUNCTION blend;
-    DWORD flags;
-    bool succeeded;       // what the call answered
-    bool surfaceSelected; // the source context held the frame's surface
-    COLORREF sourcePixel; // at the spot the test content paints
-};
-
 // What contentShutdown found still in place: the stop calls the content before it releases
 // anything or leaves the slit.
 struct ShutdownSight {
@@ -76,8 +60,6 @@ struct TestContentRecord {
     int backgroundMode;
     DIBSECTION surfaceShape;
 
-    int layeredUpdates;
-    LayeredUpdate lastLayered;
     ShutdownSight shutdown;
     int messageBoxes;
     MessageBoxCall lastMessageBox;

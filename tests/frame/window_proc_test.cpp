@@ -3,6 +3,10 @@
 #include "hosted_plugin.h"
 #include "message_box_watcher.h"
 #include "plugin_identity.h"
+#include "host/shell/slit_window.h"
+#include "host/shell/notification_standin.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/call_records.h"
 
 namespace {
 struct DispatchCase {

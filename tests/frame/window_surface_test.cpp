@@ -3,7 +3,7 @@
 // what the content finds in the surface, and redraws requested from another thread.
 #include <cstdio>
 
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "hosted_plugin.h"
 
 namespace {
@@ -24,15 +24,15 @@ TEST_P(Transparency, ExtendedStyleAndLayeredUpdateFollowTheSettings) {
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(exStyle(), c.layered ? WS_EX_TOOLWINDOW | WS_EX_LAYERED : WS_EX_TOOLWINDOW);
     if (!c.layered) {
-        EXPECT_EQ(record().layeredUpdates, 0);
+        EXPECT_EQ(layered().calls, 0);
         return;
     }
-    int updates = record().layeredUpdates;
+    int updates = layered().calls;
     ASSERT_GT(updates, 0);
-    EXPECT_TRUE(record().lastLayered.succeeded) << "the start's last update";
+    EXPECT_TRUE(layered().succeeded) << "the start's last update";
     probe().requestRedraw();
-    EXPECT_EQ(record().layeredUpdates, updates + 1); // at once, without a paint message
-    const LayeredUpdate& update = record().lastLayered;
+    EXPECT_EQ(layered().calls, updates + 1); // at once, without a paint message
+    const devhost::LayeredUpdate update = layered();
     EXPECT_TRUE(update.succeeded);
     EXPECT_TRUE(update.destinationGiven);
     EXPECT_FALSE(update.positionGiven);
@@ -41,18 +41,18 @@ TEST_P(Transparency, ExtendedStyleAndLayeredUpdateFollowTheSettings) {
     EXPECT_TRUE(update.sourcePointGiven);
     EXPECT_EQ(update.sourcePoint.x, 0);
     EXPECT_EQ(update.sourcePoint.y, 0);
-    EXPECT_TRUE(update.surfaceSelected);
-    EXPECT_EQ(update.sourcePixel, static_cast<COLORREF>(record().paintColor));
+    EXPECT_EQ(update.sourceBitmap, frame().surface);
+    EXPECT_EQ(layeredPixel(TEST_SPOT.left + 1, TEST_SPOT.top + 1), static_cast<COLORREF>(record().paintColor));
     EXPECT_EQ(update.flags, c.flags);
-    EXPECT_EQ(update.key, c.key);
+    EXPECT_EQ(update.colorKey, c.key);
     if (c.flags == ULW_ALPHA) {
-        ASSERT_TRUE(update.blendGiven);
+        ASSERT_TRUE(update.hadBlend);
         EXPECT_EQ(update.blend.BlendOp, AC_SRC_OVER);
         EXPECT_EQ(update.blend.BlendFlags, 0);
         EXPECT_EQ(update.blend.SourceConstantAlpha, c.alpha);
         EXPECT_EQ(update.blend.AlphaFormat, 0);
     } else {
-        EXPECT_FALSE(update.blendGiven);
+        EXPECT_FALSE(update.hadBlend);
         EXPECT_EQ(record().backgroundPixel, c.key); // the background is the key colour
     }
 
@@ -64,7 +64,7 @@ TEST_P(Transparency, ExtendedStyleAndLayeredUpdateFollowTheSettings) {
     probe().requestRedraw();
     settle();
     EXPECT_EQ(record().paints, paints + 1);
-    EXPECT_EQ(record().layeredUpdates, updates + 1);
+    EXPECT_EQ(layered().calls, updates + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,24 +101,24 @@ TEST_F(HostedPlugin, EachModeChangeEndsWithAnUpdateThatTookEffect) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         copy.writeSettings(step.settings);
-        int updates = record().layeredUpdates;
+        int updates = layered().calls;
         send("@Skimlet.settings.read");
         if (step.flags == 0) {
             probe().requestRedraw();
             settle();
             EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW);
-            EXPECT_EQ(record().layeredUpdates, updates);
+            EXPECT_EQ(layered().calls, updates);
             continue;
         }
         EXPECT_EQ(exStyle(), WS_EX_TOOLWINDOW | WS_EX_LAYERED);
-        EXPECT_GT(record().layeredUpdates, updates);
-        EXPECT_EQ(record().lastLayered.flags, step.flags);
-        EXPECT_TRUE(record().lastLayered.succeeded) << "the read's own last update";
-        EXPECT_EQ(record().lastLayered.size.cx, frame().width);
-        updates = record().layeredUpdates;
+        EXPECT_GT(layered().calls, updates);
+        EXPECT_EQ(layered().flags, step.flags);
+        EXPECT_TRUE(layered().succeeded) << "the read's own last update";
+        EXPECT_EQ(layered().size.cx, frame().width);
+        updates = layered().calls;
         probe().requestRedraw();
-        EXPECT_EQ(record().layeredUpdates, updates + 1);
-        EXPECT_TRUE(record().lastLayered.succeeded);
+        EXPECT_EQ(layered().calls, updates + 1);
+        EXPECT_TRUE(layered().succeeded);
     }
 }
 
@@ -262,7 +262,7 @@ TEST_P(RedrawThreads, RequestsFromAnotherThreadAreCarriedOutOnTheWindowThread) {
     EXPECT_EQ(record().paintsOffThread, 0);
     EXPECT_EQ(probe().gdiAudit().offThreadCalls, 0); // the surface too stays on the window thread
     if (layered) {
-        EXPECT_EQ(record().lastLayered.sourcePixel, RGB(1, 99, 201));
+        EXPECT_EQ(layeredPixel(TEST_SPOT.left + 1, TEST_SPOT.top + 1), RGB(1, 99, 201));
     } else {
         EXPECT_NE(frame().surface, nullptr);
         EXPECT_EQ(windowPixel(window(), TEST_SPOT.left + 1, TEST_SPOT.top + 1), RGB(1, 99, 201));

@@ -1,6 +1,6 @@
 // The program that links the host exports every host function under its plain name, which is
 // how a plugin library finds them.
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // reported as faults, calls as the contract gives them are not; index -1 gets an element of
 // its own on request.
 #include "frame/host_interface.h"
-#include "host/contract_record.h"
-#include "host/host_exports.h"
+#include "host/shell/contract_record.h"
+#include "host/shell/host_exports.h"
 #include "host/host_runtime.h"
-#include "host/message_routes.h"
+#include "host/shell/message_routes.h"
 
 #include <gtest/gtest.h>
 

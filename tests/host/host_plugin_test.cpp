@@ -1,9 +1,14 @@
 // The host with a real plugin library loaded into it: start modes and the slit, stickiness,
 // menus recorded, printed and chosen by path, the notification log, the editor call.
 #include "frame/host_interface.h"
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "host/host_runtime.h"
 #include "plugin_sandbox.h"
+#include "host/shell/slit_window.h"
+#include "host/shell/notification_standin.h"
+#include "host/shell/message_routes.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/call_records.h"
 
 #include <gtest/gtest.h>
 

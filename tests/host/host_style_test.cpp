@@ -1,9 +1,9 @@
 // Style elements as a plugin receives them: which indexes exist, what the style file changes,
 // and what the drawing functions put on a device context.
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 #include "host/host_runtime.h"
-#include "host/png_writer.h"
-#include "host/window_picture.h"
+#include "host/probes/png_writer.h"
+#include "host/probes/window_picture.h"
 #include "plugin_sandbox.h"
 
 #include <gtest/gtest.h>

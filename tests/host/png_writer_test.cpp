@@ -1,6 +1,6 @@
 // PNG files as other programs read them: exact bytes of a tiny picture, and a picture large
 // enough to need several stored blocks.
-#include "host/png_writer.h"
+#include "host/probes/png_writer.h"
 #include "plugin_sandbox.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // A timer plays the person, pressing keys in the popup and filling in the box.
 #include "host/host_runtime.h"
 #include "plugin_sandbox.h"
+#include "host/shell/notification_standin.h"
+#include "host/shell/host_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // rc settings through the exported host functions: key matching, defaults, in-place writes.
-#include "host/contract_record.h"
-#include "host/host_exports.h"
+#include "host/shell/contract_record.h"
+#include "host/shell/host_exports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Pictures of a plugin window as the user sees it: read from the screen for an ordinary window,
 // from what the plugin handed to UpdateLayeredWindow for a layered one.
 #include "host/host_runtime.h"
-#include "host/layered_capture.h"
-#include "host/window_picture.h"
+#include "host/probes/layered_capture.h"
+#include "host/probes/window_picture.h"
 #include "plugin_sandbox.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "content_fixture.h"
 
 #include "frame/entry_points.h"
-#include "host/contract_record.h"
+#include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
 #include "tests/support/wine_path.h"
 

@@ -11,6 +11,7 @@
 #include "frame/frame_state.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "host/shell/host_menu.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
 

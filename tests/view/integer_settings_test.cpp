@@ -9,7 +9,7 @@
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/gdi_objects.h"
-#include "frame/import_hook.h"
+#include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"

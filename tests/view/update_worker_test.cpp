@@ -15,6 +15,7 @@
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
+#include "host/shell/notification_standin.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
 #include "view/list_view.h"

@@ -22,7 +22,7 @@ void clearRegistrations();
 // The living windows registered for message, in registration order; windows that no longer
 // exist are dropped from the table. Every living window's list is checked first: one that can
 // no longer be read, or reads other than at registration, is reported as a contract fault.
-std::vector<HWND> windowsFor(UINT message);
+std::vector<HWND> windowsRegisteredFor(UINT message);
 const std::vector<RegisteredWindow>& registrations();
 void checkRegisteredLists();
 

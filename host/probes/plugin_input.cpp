@@ -2,11 +2,11 @@
 // GetAsyncKeyState and GetKeyState, which the host answers for the plugin while it holds them:
 // injected keyboard input is no use under Wine, which sets the modifiers back to the X server's
 // state whenever any window gains the focus, and programs running beside this one do that.
-#include "host/plugin_input.h"
+#include "host/probes/plugin_input.h"
 
 #include "host/host_runtime.h"
 
-#include "host/import_detour.h"
+#include "host/probes/import_patch.h"
 
 #include <atomic>
 #include <cctype>
@@ -98,8 +98,8 @@ LPARAM keyParameter(WORD key, bool up) {
 
 bool routeKeyStateQueries(HMODULE module) {
     bool asyncRouted =
-        detourImport(module, "user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&hostGetAsyncKeyState));
-    bool syncRouted = detourImport(module, "user32.dll", "GetKeyState", reinterpret_cast<void*>(&hostGetKeyState));
+        routeImport(module, "user32.dll", "GetAsyncKeyState", reinterpret_cast<void*>(&hostGetAsyncKeyState)) != nullptr;
+    bool syncRouted = routeImport(module, "user32.dll", "GetKeyState", reinterpret_cast<void*>(&hostGetKeyState)) != nullptr;
     return asyncRouted || syncRouted;
 }
 

@@ -1,7 +1,7 @@
 // host_style.cpp — style defaults, the style file and drawing from an element.
-#include "host/host_style.h"
+#include "host/shell/host_style.h"
 
-#include "host/rc_settings.h"
+#include "host/shell/rc_settings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,18 @@
 // script_driver.cpp — the script steps: input on the plugin window, menus, waiting, pictures
 // and state. The steps run on the host's thread and pump messages whenever they wait.
-#include "host/script_driver.h"
+#include "host/driver/script_driver.h"
 
 #include "frame/host_interface.h"
-#include "host/drawn_text.h"
-#include "host/layered_capture.h"
-#include "host/plugin_input.h"
-#include "host/png_writer.h"
-#include "host/window_picture.h"
+#include "host/probes/drawn_text.h"
+#include "host/probes/layered_capture.h"
+#include "host/probes/plugin_input.h"
+#include "host/probes/png_writer.h"
+#include "host/probes/window_picture.h"
+#include "host/shell/slit_window.h"
+#include "host/shell/notification_standin.h"
+#include "host/shell/message_routes.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/call_records.h"
 
 #include <algorithm>
 #include <cctype>

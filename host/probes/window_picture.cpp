@@ -1,7 +1,7 @@
 // window_picture.cpp — reading a window's pixels back.
-#include "host/window_picture.h"
+#include "host/probes/window_picture.h"
 
-#include "host/layered_capture.h"
+#include "host/probes/layered_capture.h"
 
 namespace devhost {
 

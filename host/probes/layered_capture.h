@@ -1,14 +1,21 @@
 // layered_capture.h — what plugins hand to UpdateLayeredWindow. A layered window's picture
-// cannot be read back from the screen under Xvfb, so the host keeps the last one per window.
+// cannot be read back from the screen under Xvfb, so the host keeps the last call per window,
+// its arguments and its source pixels; the frame's tests read the same record.
 #pragma once
 
-#include "host/png_writer.h"
+#include "host/probes/png_writer.h"
 
 #include <windows.h>
 
 namespace devhost {
 
 struct LayeredUpdate {
+    bool destinationGiven = false;
+    bool positionGiven = false;
+    SIZE size = {};            // as passed; zero when no size was given
+    bool sourcePointGiven = false;
+    POINT sourcePoint = {};    // as passed; zero when no point was given
+    HGDIOBJ sourceBitmap = nullptr; // the bitmap selected in the source context
     DWORD flags = 0;           // ULW_COLORKEY, ULW_ALPHA or ULW_OPAQUE
     COLORREF colorKey = 0;
     BLENDFUNCTION blend = {};  // as passed; zero when no blend function was given
@@ -24,7 +31,11 @@ struct LayeredUpdate {
 // Routes the module's imported UpdateLayeredWindow through the recorder; false when the
 // module does not import it.
 bool recordLayeredUpdates(HMODULE module);
+// False, leaving update as it was, when the window received no update.
 bool lastLayeredUpdate(HWND window, LayeredUpdate& update);
+// Drops the records of windows that no longer exist, so that a stopped plugin leaves no pictures
+// behind and a later window with a reused handle starts a record of its own.
+void forgetClosedWindows();
 void forgetLayeredUpdates();
 
 } // namespace devhost

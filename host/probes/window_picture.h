@@ -1,7 +1,7 @@
 // window_picture.h — the picture of a window as the user sees it.
 #pragma once
 
-#include "host/png_writer.h"
+#include "host/probes/png_writer.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-// host_services.h — what the exported host functions need from the runtime.
+// host_services.h — what the exported host functions need from the runtime that composes them.
 #pragma once
 
 #include "frame/host_interface.h"
@@ -8,9 +8,6 @@
 namespace devhost {
 
 const std::string& editorPath();
-void recordSticky(HWND window);
-void recordExecute(const char* verb, const char* file, const char* arguments, const char* directory,
-                   int showCommand, bool started);
 // ShowMenu: the menu becomes the last one shown; a person gets the popup, a script the record.
 void showPluginMenu(HostMenu* menu);
 

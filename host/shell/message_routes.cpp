@@ -1,9 +1,9 @@
 // message_routes.cpp — registration table and synchronous delivery in registration order. The
 // shell keeps the plugin's message list and reads it later, so this host checks that the list
 // stays where it was registered, unchanged.
-#include "host/message_routes.h"
+#include "host/shell/message_routes.h"
 
-#include "host/contract_record.h"
+#include "host/shell/contract_record.h"
 
 #include <algorithm>
 #include <string>
@@ -83,7 +83,7 @@ void checkRegisteredLists() {
     }
 }
 
-std::vector<HWND> windowsFor(UINT message) {
+std::vector<HWND> windowsRegisteredFor(UINT message) {
     checkRegisteredLists();
     std::vector<HWND> windows;
     for (const RegisteredWindow& entry : table) {
@@ -100,7 +100,7 @@ const std::vector<RegisteredWindow>& registrations() {
 
 void sendToRegistered(UINT message, WPARAM wParam, LPARAM lParam) {
     // A receiver may register or destroy windows while it handles the message: walk a copy.
-    for (HWND window : windowsFor(message)) {
+    for (HWND window : windowsRegisteredFor(message)) {
         if (IsWindow(window))
             SendMessageA(window, message, wParam, lParam);
     }

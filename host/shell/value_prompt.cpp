@@ -1,5 +1,5 @@
 // value_prompt.cpp — an edit box with OK and Cancel, from a dialog template built in memory.
-#include "host/value_prompt.h"
+#include "host/shell/value_prompt.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // drawn_text.cpp — import-table detours around DrawTextA and CreateDIBSection. The real call
 // runs as it would have; the records are guarded by a lock, as a plugin may draw on any thread.
-#include "host/drawn_text.h"
+#include "host/probes/drawn_text.h"
 
-#include "host/import_detour.h"
+#include "host/probes/import_patch.h"
 
 namespace devhost {
 namespace {
@@ -42,9 +42,9 @@ HBITMAP WINAPI recordingCreateDibSection(HDC dc, const BITMAPINFO* info, UINT us
 } // namespace
 
 bool recordDrawnTexts(HMODULE module) {
-    bool drawing = detourImport(module, "user32.dll", "DrawTextA", reinterpret_cast<void*>(&recordingDrawText));
+    bool drawing = routeImport(module, "user32.dll", "DrawTextA", reinterpret_cast<void*>(&recordingDrawText)) != nullptr;
     bool surfaces =
-        detourImport(module, "gdi32.dll", "CreateDIBSection", reinterpret_cast<void*>(&recordingCreateDibSection));
+        routeImport(module, "gdi32.dll", "CreateDIBSection", reinterpret_cast<void*>(&recordingCreateDibSection)) != nullptr;
     return drawing || surfaces;
 }
 

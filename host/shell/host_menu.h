@@ -34,12 +34,16 @@ namespace devhost {
 HostMenu* makeMenu(const char* title, const char* id);
 HostMenuItem* addMenuItem(HostMenu* menu, std::unique_ptr<HostMenuItem> item);
 
-// The menu being shown replaces the last one: every menu not hung into it is freed.
-void keepOnlyMenu(HostMenu* shown);
-void freeAllMenus();
+// ShowMenu: the menu being shown replaces the last one, and every menu not hung into it is freed.
+void recordShownMenu(HostMenu* shown);
+void freeAllMenus(); // the count of shown menus starts again
 HostMenu* lastShownMenu();
+int menusShown(); // ShowMenu calls, a null menu included
 
 std::string menuTreeText(const HostMenu& menu);
+std::string lastMenuTree(); // empty when no menu has been shown
+// "Settings > write settings" gives {"Settings", "write settings"}; blanks around titles dropped.
+std::vector<std::string> splitMenuPath(const std::string& path);
 
 // Finds the entry named by titles (top-level title first, down through submenus) and composes
 // the broadcast it sends: the command, or for number and text items the command, a blank and

@@ -1,6 +1,6 @@
 // slit_window.cpp — docking by reparenting: a docked plugin window becomes a child of the slit,
 // stacked top to bottom in the order of arrival; the slit fits itself around them.
-#include "host/slit_window.h"
+#include "host/shell/slit_window.h"
 
 #include "frame/host_interface.h"
 
@@ -110,10 +110,10 @@ void destroySlitWindow() {
     records.clear();
 }
 
-HWND slitHandle() { return slit; }
+HWND slitWindow() { return slit; }
 
-const std::vector<SlitRecord>& slitMessages() { return records; }
+const std::vector<SlitRecord>& slitRecords() { return records; }
 
-bool slitHolds(HWND window) { return std::find(docked.begin(), docked.end(), window) != docked.end(); }
+bool isDocked(HWND window) { return std::find(docked.begin(), docked.end(), window) != docked.end(); }
 
 } // namespace devhost

@@ -1,5 +1,5 @@
 // contract_record.cpp — the records behind one lock.
-#include "host/contract_record.h"
+#include "host/shell/contract_record.h"
 
 namespace devhost {
 namespace {

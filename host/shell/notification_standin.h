@@ -12,6 +12,7 @@ namespace devhost {
 // Empties the log file (when a path is given) and creates the window; null on failure.
 HWND createNotificationStandIn(HINSTANCE instance, const std::string& logPath);
 void destroyNotificationStandIn();
-const std::vector<std::string>& loggedNotifications();
+// Every "@Chimebox.addevent" broadcast received since the start, as received.
+const std::vector<std::string>& notificationLines();
 
 } // namespace devhost

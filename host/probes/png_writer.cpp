@@ -1,6 +1,6 @@
 // png_writer.cpp — the PNG container (signature, IHDR, IDAT, IEND with CRC-32) around a zlib
 // stream of stored blocks (with Adler-32): no compression library needed.
-#include "host/png_writer.h"
+#include "host/probes/png_writer.h"
 
 #include <cstdio>
 

@@ -1,12 +1,13 @@
 // layered_capture.cpp — a detour around the plugin's UpdateLayeredWindow: the real call runs
 // first, then its source pixels are copied. Plugins may update from a worker thread, so the
 // records are guarded by a lock.
-#include "host/layered_capture.h"
+#include "host/probes/layered_capture.h"
 
-#include "host/import_detour.h"
-#include "host/window_picture.h"
+#include "host/probes/import_patch.h"
+#include "host/probes/window_picture.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 
 namespace devhost {
@@ -16,6 +17,12 @@ using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT
 
 SRWLOCK recordsLock = SRWLOCK_INIT;
 std::map<HWND, LayeredUpdate> records;
+
+// Called with recordsLock held.
+void dropClosedWindows() {
+    for (auto entry = records.begin(); entry != records.end();)
+        entry = IsWindow(entry->first) ? std::next(entry) : records.erase(entry);
+}
 
 UpdateLayeredWindowFn realUpdate() {
     return reinterpret_cast<UpdateLayeredWindowFn>(
@@ -37,6 +44,14 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
     BOOL result = realUpdate()(window, destination, position, size, source, origin, key, blend, flags);
     DWORD error = result ? 0 : GetLastError();
     LayeredUpdate update;
+    update.destinationGiven = destination != nullptr;
+    update.positionGiven = position != nullptr;
+    if (size)
+        update.size = *size;
+    update.sourcePointGiven = origin != nullptr;
+    if (origin)
+        update.sourcePoint = *origin;
+    update.sourceBitmap = source ? GetCurrentObject(source, OBJ_BITMAP) : nullptr;
     update.succeeded = result != FALSE;
     update.error = error;
     update.flags = flags;
@@ -58,6 +73,7 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
             applyTransparency(update.picture, flags, key, blend);
     }
     AcquireSRWLockExclusive(&recordsLock);
+    dropClosedWindows();
     LayeredUpdate& record = records[window];
     update.calls = record.calls + 1;
     if (update.picture.rgba.empty())
@@ -71,7 +87,7 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
 } // namespace
 
 bool recordLayeredUpdates(HMODULE module) {
-    return detourImport(module, "user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(&recordingUpdate));
+    return routeImport(module, "user32.dll", "UpdateLayeredWindow", reinterpret_cast<void*>(&recordingUpdate)) != nullptr;
 }
 
 bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {
@@ -82,6 +98,12 @@ bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {
         update = found->second;
     ReleaseSRWLockShared(&recordsLock);
     return known;
+}
+
+void forgetClosedWindows() {
+    AcquireSRWLockExclusive(&recordsLock);
+    dropClosedWindows();
+    ReleaseSRWLockExclusive(&recordsLock);
 }
 
 void forgetLayeredUpdates() {

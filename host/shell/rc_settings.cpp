@@ -1,5 +1,5 @@
 // rc_settings.cpp — reading and rewriting rc files line by line.
-#include "host/rc_settings.h"
+#include "host/shell/rc_settings.h"
 
 #include <windows.h>
 

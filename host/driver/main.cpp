@@ -1,9 +1,10 @@
 // main.cpp — skimlet-host: reads the command line and configuration, starts the host and the
 // plugins, then runs a script or lets a person use them until the host window is closed.
-#include "host/contract_record.h"
+#include "host/driver/script_driver.h"
 #include "host/host_runtime.h"
-#include "host/rc_settings.h"
-#include "host/script_driver.h"
+#include "host/shell/contract_record.h"
+#include "host/shell/rc_settings.h"
+#include "plugin_identity.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,10 +35,17 @@ const char* const USAGE_END =
     "of a plugin that breaks the host contract (a settings key without its colon, a message list\n"
     "that does not outlive the registration, a wrong last argument, ...).\n";
 
+// The program drives Skimlet: its window is the plugin window even before it registers.
+devhost::RuntimeOptions skimletRuntime() {
+    devhost::RuntimeOptions options;
+    options.pluginClassName = SKIMLET_CLASS_NAME;
+    return options;
+}
+
 struct Configuration {
     std::vector<std::string> pluginPaths;
     devhost::StartMode mode = devhost::StartMode::Ex;
-    devhost::RuntimeOptions runtime;
+    devhost::RuntimeOptions runtime = skimletRuntime();
     std::string scriptPath;
     bool reloadStyle = false;
 };

@@ -1,12 +1,13 @@
 // host_exports.cpp — the host functions a plugin calls, each a thin layer over the runtime.
-#include "host/host_exports.h"
+#include "host/shell/host_exports.h"
 
-#include "host/contract_record.h"
-#include "host/host_menu.h"
 #include "host/host_runtime.h"
-#include "host/host_services.h"
-#include "host/host_style.h"
-#include "host/rc_settings.h"
+#include "host/shell/call_records.h"
+#include "host/shell/contract_record.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/host_services.h"
+#include "host/shell/host_style.h"
+#include "host/shell/rc_settings.h"
 
 #include <algorithm>
 #include <cstdio>

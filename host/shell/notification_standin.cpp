@@ -1,6 +1,6 @@
 // notification_standin.cpp — the log window; the file is appended and closed per line so that
 // a watcher outside the process sees every line as soon as it arrived.
-#include "host/notification_standin.h"
+#include "host/shell/notification_standin.h"
 
 #include "frame/host_interface.h"
 
@@ -72,6 +72,6 @@ void destroyNotificationStandIn() {
     standIn = nullptr;
 }
 
-const std::vector<std::string>& loggedNotifications() { return lines; }
+const std::vector<std::string>& notificationLines() { return lines; }
 
 } // namespace devhost

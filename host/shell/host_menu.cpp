@@ -1,8 +1,8 @@
 // host_menu.cpp — the menu pool, the tree as text, choosing by path and the popup menu.
-#include "host/host_menu.h"
+#include "host/shell/host_menu.h"
 
-#include "host/rc_settings.h"
-#include "host/value_prompt.h"
+#include "host/shell/rc_settings.h"
+#include "host/shell/value_prompt.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +13,7 @@ namespace {
 
 std::vector<std::unique_ptr<HostMenu>> pool; // every menu not yet freed, in creation order
 HostMenu* shownMenu = nullptr;
+int shownCount = 0;
 
 void collectReachable(HostMenu* menu, std::set<HostMenu*>& reached) {
     if (!menu || !reached.insert(menu).second)
@@ -116,7 +117,8 @@ HostMenuItem* addMenuItem(HostMenu* menu, std::unique_ptr<HostMenuItem> item) {
     return menu->items.back().get();
 }
 
-void keepOnlyMenu(HostMenu* shown) {
+void recordShownMenu(HostMenu* shown) {
+    ++shownCount;
     std::set<HostMenu*> reached;
     collectReachable(shown, reached);
     pool.erase(std::remove_if(pool.begin(), pool.end(),
@@ -128,14 +130,35 @@ void keepOnlyMenu(HostMenu* shown) {
 void freeAllMenus() {
     pool.clear();
     shownMenu = nullptr;
+    shownCount = 0;
 }
 
 HostMenu* lastShownMenu() { return shownMenu; }
+
+int menusShown() { return shownCount; }
 
 std::string menuTreeText(const HostMenu& menu) {
     std::string out = "menu " + quoted(menu.title) + " [" + menu.id + "]\n";
     appendTree(menu, 1, out);
     return out;
+}
+
+std::string lastMenuTree() { return shownMenu ? menuTreeText(*shownMenu) : std::string(); }
+
+std::vector<std::string> splitMenuPath(const std::string& path) {
+    std::vector<std::string> titles;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('>', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string title = path.substr(start, end - start);
+        size_t first = title.find_first_not_of(" \t");
+        size_t last = title.find_last_not_of(" \t");
+        titles.push_back(first == std::string::npos ? std::string() : title.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return titles;
 }
 
 bool menuCommandForPath(const HostMenu& menu, const std::vector<std::string>& titles, const char* value,
