@@ -1,8 +1,9 @@
-// HTTP fetcher against scripted loopback servers, one 127.0.0.x address per test so that the
+// HTTP fetcher against scripted loopback servers, one address of its own per test so that the
 // tests run in parallel, and against the project's nginx for a real server's response.
 #include "engine/http_fetcher.h"
 #include "host/probes/import_patch.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/test_addresses.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 using namespace std::string_literals;
 
 namespace {
+
+std::string serverAddress(int n) { return testAddress(TestProgram::http_fetcher_test, n); }
+std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::http_fetcher_test, n, path); }
 
 constexpr DWORD generousMs = 10000;
 const char userAgent[] = "User-Agent: Skimlet@BB4Win\r\n";
@@ -175,30 +179,33 @@ private:
 
 TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
     struct Case {
-        const char* url;
+        std::string url;
         const char* headers;
         std::string expected;
     };
+    // The same address in the hexadecimal form inet_addr reads: "0x7f" for the first part.
+    const std::string hexadecimal = "0x7f" + serverAddress(0).substr(3);
     const Case cases[] = {
-        {"http://127.0.0.10/path?q=1", userAgent, requestFor("/path?q=1", "127.0.0.10")},
-        {"http://127.0.0.10/feeds/a.rss?x=1&y=%20#top", userAgent, requestFor("/feeds/a.rss?x=1&y=%20#top", "127.0.0.10")},
+        {serverUrl(0, "/path?q=1"), userAgent, requestFor("/path?q=1", serverAddress(0))},
+        {serverUrl(0, "/feeds/a.rss?x=1&y=%20#top"), userAgent, requestFor("/feeds/a.rss?x=1&y=%20#top", serverAddress(0))},
         // Any scheme is plain HTTP on port 80.
-        {"https://127.0.0.10/secure", userAgent, requestFor("/secure", "127.0.0.10")},
-        {"http://127.0.0.10", userAgent, requestFor("/", "127.0.0.10")},
-        {"http://127.0.0.10//double", userAgent, requestFor("//double", "127.0.0.10")},
+        {"https://" + serverAddress(0) + "/secure", userAgent, requestFor("/secure", serverAddress(0))},
+        {serverUrl(0, ""), userAgent, requestFor("/", serverAddress(0))},
+        {serverUrl(0, "//double"), userAgent, requestFor("//double", serverAddress(0))},
         // inet_addr reads this hexadecimal form while name resolution refuses it: the address is
         // used without resolving, and the Host line keeps the text as written.
-        {"http://0x7f.0.0.10/feed", userAgent, requestFor("/feed", "0x7f.0.0.10")},
-        {"http://127.0.0.10/", "", "GET / HTTP/1.0\r\nHost: 127.0.0.10\r\n\r\n"},
-        {"http://127.0.0.10/", "Accept: */*\r\nX-A: 1\r\n", "GET / HTTP/1.0\r\nHost: 127.0.0.10\r\nAccept: */*\r\nX-A: 1\r\n\r\n"},
+        {"http://" + hexadecimal + "/feed", userAgent, requestFor("/feed", hexadecimal)},
+        {serverUrl(0, "/"), "", "GET / HTTP/1.0\r\nHost: " + serverAddress(0) + "\r\n\r\n"},
+        {serverUrl(0, "/"), "Accept: */*\r\nX-A: 1\r\n",
+         "GET / HTTP/1.0\r\nHost: " + serverAddress(0) + "\r\nAccept: */*\r\nX-A: 1\r\n\r\n"},
     };
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.10", {reply({okHeader + "<rss/>"})}));
+    ASSERT_TRUE(server.start(serverAddress(0), {reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
     int fetched = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(fetcher.fetch(c.url, c.headers), FETCH_OK);
+        EXPECT_EQ(fetcher.fetch(c.url.c_str(), c.headers), FETCH_OK);
         ASSERT_TRUE(server.waitForClosed(++fetched, generousMs));
         EXPECT_EQ(server.received().back(), c.expected);
         expectBody(fetcher, "<rss/>");
@@ -207,12 +214,12 @@ TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
 
 TEST(HttpFetcher, PortOrUserInHostPartIsNotInterpretedAndDoesNotResolve) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.12", {reply({okHeader + "<rss/>"})}));
+    ASSERT_TRUE(server.start(serverAddress(2), {reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
-    for (const char* url : {"http://127.0.0.12:80/feed", "http://127.0.0.12:8080/feed", "http://localhost:80/feed",
-                            "http://user@127.0.0.12/feed"}) {
+    for (const std::string& url : {serverUrl(2, ":80/feed"), serverUrl(2, ":8080/feed"), "http://localhost:80/feed"s,
+                                   "http://user@" + serverAddress(2) + "/feed"}) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(fetcher.fetch(url, userAgent), FETCH_RESOLVE_FAILED);
+        EXPECT_EQ(fetcher.fetch(url.c_str(), userAgent), FETCH_RESOLVE_FAILED);
         expectBody(fetcher, "");
     }
     server.stop();
@@ -221,7 +228,7 @@ TEST(HttpFetcher, PortOrUserInHostPartIsNotInterpretedAndDoesNotResolve) {
 
 TEST(HttpFetcher, NoServerListeningGivesConnectFailed) {
     HttpFetcher fetcher;
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.20/feed", userAgent), FETCH_CONNECT_FAILED);
+    EXPECT_EQ(fetcher.fetch(serverUrl(10, "/feed").c_str(), userAgent), FETCH_CONNECT_FAILED);
     EXPECT_EQ(fetcher.responseSize(), 0);
 }
 
@@ -246,14 +253,14 @@ TEST(HttpFetcher, BodyIsWhatFollowsTheFirstBlankLineOfTheZeroTerminatedResponse)
     for (const Case& c : cases)
         replies.push_back(reply(c.blocks));
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.13", replies));
+    ASSERT_TRUE(server.start(serverAddress(3), replies));
     HttpFetcher fetcher;
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         std::string sent;
         for (const std::string& block : cases[i].blocks)
             sent += block;
-        EXPECT_EQ(fetcher.fetch("http://127.0.0.13/feed", userAgent), FETCH_OK);
+        EXPECT_EQ(fetcher.fetch(serverUrl(3, "/feed").c_str(), userAgent), FETCH_OK);
         EXPECT_EQ(wholeResponse(fetcher), sent);
         expectBody(fetcher, cases[i].body);
         // The fetcher has closed its side: the server saw the connection end.
@@ -266,29 +273,29 @@ TEST(HttpFetcher, BodyArrivingInSeveralBlocksIsReceivedWholeAndInOrder) {
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>(1 + (i * 7 + i / 251) % 255);
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.14", {reply({okHeader, body.substr(0, 1), body.substr(1, 4094),
+    ASSERT_TRUE(server.start(serverAddress(4), {reply({okHeader, body.substr(0, 1), body.substr(1, 4094),
                                                    body.substr(4095, 4095), body.substr(8190)})}));
     HttpFetcher fetcher;
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.14/big.rss", userAgent), FETCH_OK);
+    EXPECT_EQ(fetcher.fetch(serverUrl(4, "/big.rss").c_str(), userAgent), FETCH_OK);
     EXPECT_EQ(fetcher.responseSize(), static_cast<int32_t>(okHeader.size() + body.size()));
     expectBody(fetcher, body);
 }
 
 TEST(HttpFetcher, NextFetchSeesNothingOfThePreviousResponse) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.15", {reply({"HTTP/1.0 200 OK\r\n\r\n" + std::string(6000, 'a')}),
+    ASSERT_TRUE(server.start(serverAddress(5), {reply({"HTTP/1.0 200 OK\r\n\r\n" + std::string(6000, 'a')}),
                                             reply({"HTTP/1.0 200 OK\r\n"}),
                                             reply({"HTTP/1.0 200 OK\r\n\r\nnew"})}));
     HttpFetcher fetcher;
-    ASSERT_EQ(fetcher.fetch("http://127.0.0.15/", userAgent), FETCH_OK);
+    ASSERT_EQ(fetcher.fetch(serverUrl(5, "/").c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, std::string(6000, 'a'));
 
     // The stored bytes of the first response still hold a blank line right after this one.
-    ASSERT_EQ(fetcher.fetch("http://127.0.0.15/", userAgent), FETCH_OK);
+    ASSERT_EQ(fetcher.fetch(serverUrl(5, "/").c_str(), userAgent), FETCH_OK);
     EXPECT_EQ(wholeResponse(fetcher), "HTTP/1.0 200 OK\r\n");
     expectBody(fetcher, "");
 
-    ASSERT_EQ(fetcher.fetch("http://127.0.0.15/", userAgent), FETCH_OK);
+    ASSERT_EQ(fetcher.fetch(serverUrl(5, "/").c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, "new");
     EXPECT_EQ(fetcher.fetch("http://localhost:80/", userAgent), FETCH_RESOLVE_FAILED);
     EXPECT_EQ(fetcher.responseSize(), 0);
@@ -296,10 +303,10 @@ TEST(HttpFetcher, NextFetchSeesNothingOfThePreviousResponse) {
 }
 
 TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting) {
-    const std::string hostWithPort = "127.0.0.16:";
+    const std::string hostWithPort = serverAddress(6) + ":";
     const std::string longestHost = hostWithPort + std::string(254 - hostWithPort.size(), '0');
-    const std::string longestRequestPath = "/" + std::string(2047 - requestFor("/", "127.0.0.16").size(), 'p');
-    ASSERT_EQ(requestFor(longestRequestPath, "127.0.0.16").size(), 2047u);
+    const std::string longestRequestPath = "/" + std::string(2047 - requestFor("/", serverAddress(6)).size(), 'p');
+    ASSERT_EQ(requestFor(longestRequestPath, serverAddress(6)).size(), 2047u);
     struct Case {
         const char* name;
         const char* url;
@@ -307,13 +314,15 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
     };
     const std::string hostTooLong = "http://" + longestHost + "0/feed";
     const std::string hostAtLimit = "http://" + longestHost + "/feed";
-    const std::string pathTooLong = "http://127.0.0.16/" + std::string(2047, 'p');
-    const std::string requestTooLong = "http://127.0.0.16" + longestRequestPath + "p";
+    const std::string pathTooLong = serverUrl(6, "/") + std::string(2047, 'p');
+    const std::string requestTooLong = serverUrl(6, "") + longestRequestPath + "p";
+    const std::string noDoubleSlash = serverAddress(6) + "/feed";
+    const std::string singleSlash = "http:/" + serverAddress(6) + "/feed";
     const Case cases[] = {
         {"null", nullptr, FETCH_URL_REFUSED},
         {"empty", "", FETCH_URL_REFUSED},
-        {"no double slash", "127.0.0.16/feed", FETCH_URL_REFUSED},
-        {"single slash", "http:/127.0.0.16/feed", FETCH_URL_REFUSED},
+        {"no double slash", noDoubleSlash.c_str(), FETCH_URL_REFUSED},
+        {"single slash", singleSlash.c_str(), FETCH_URL_REFUSED},
         {"empty host", "http:///feed", FETCH_URL_REFUSED},
         {"scheme only", "http://", FETCH_URL_REFUSED},
         {"host of 255 characters", hostTooLong.c_str(), FETCH_URL_REFUSED},
@@ -322,7 +331,7 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         {"request of 2048 characters", requestTooLong.c_str(), FETCH_URL_REFUSED},
     };
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.16", {reply({okHeader + "served"})}));
+    ASSERT_TRUE(server.start(serverAddress(6), {reply({okHeader + "served"})}));
     HttpFetcher fetcher;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,28 +340,28 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         expectBody(fetcher, "");
     }
     // The longest request that fits its buffer goes out whole.
-    EXPECT_EQ(fetcher.fetch(("http://127.0.0.16" + longestRequestPath).c_str(), userAgent), FETCH_OK);
+    EXPECT_EQ(fetcher.fetch((serverUrl(6, "") + longestRequestPath).c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, "served");
     ASSERT_TRUE(server.waitForClosed(1, generousMs));
     server.stop();
     std::vector<std::string> received = server.received();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], requestFor(longestRequestPath, "127.0.0.16"));
+    EXPECT_EQ(received[0], requestFor(longestRequestPath, serverAddress(6)));
 }
 
 TEST(HttpFetcher, ResponseBeyondTheLimitIsDiscardedAndTheFetcherRecovers) {
     const std::string header = "HTTP/1.0 200 OK\r\n\r\n";
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.17", {reply({header, std::string(HttpFetcher::responseLimit + 1 - header.size(), 'x')}),
+    ASSERT_TRUE(server.start(serverAddress(7), {reply({header, std::string(HttpFetcher::responseLimit + 1 - header.size(), 'x')}),
                                             reply({header + "small"})}));
     HttpFetcher fetcher;
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.17/huge", userAgent), FETCH_RESPONSE_TOO_LARGE);
+    EXPECT_EQ(fetcher.fetch(serverUrl(7, "/huge").c_str(), userAgent), FETCH_RESPONSE_TOO_LARGE);
     EXPECT_EQ(fetcher.responseSize(), 0);
     EXPECT_STREQ(fetcher.responseData(), "");
     expectBody(fetcher, "");
     EXPECT_TRUE(server.waitForClosed(1, generousMs));
 
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.17/small", userAgent), FETCH_OK);
+    EXPECT_EQ(fetcher.fetch(serverUrl(7, "/small").c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, "small");
 }
 
@@ -360,10 +369,11 @@ TEST(HttpFetcher, AbortEndsABlockedReceiveAndEveryLaterFetch) {
     ScriptedReply held = reply({"HTTP/1.0 200 OK\r\n"});
     held.holdOpen = true;
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.18", {held, reply({okHeader + "<rss/>"})}));
+    ASSERT_TRUE(server.start(serverAddress(8), {held, reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
     {
-        FetchThread fetch(fetcher, "http://127.0.0.18/feed");
+        const std::string url = serverUrl(8, "/feed");
+        FetchThread fetch(fetcher, url.c_str());
         ASSERT_TRUE(fetch.started());
         fetch.run();
         EXPECT_TRUE(server.waitForReplies(1, generousMs));
@@ -376,7 +386,7 @@ TEST(HttpFetcher, AbortEndsABlockedReceiveAndEveryLaterFetch) {
     // The server holds its side open: only the fetcher can have ended the connection.
     EXPECT_TRUE(server.waitForClosed(1, generousMs));
 
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.18/feed", userAgent), FETCH_ABORTED);
+    EXPECT_EQ(fetcher.fetch(serverUrl(8, "/feed").c_str(), userAgent), FETCH_ABORTED);
     EXPECT_EQ(fetcher.responseSize(), 0);
     server.stop();
     EXPECT_EQ(server.received().size(), 1u) << "a fetch after the abort contacted the server";
@@ -384,13 +394,13 @@ TEST(HttpFetcher, AbortEndsABlockedReceiveAndEveryLaterFetch) {
 
 TEST(HttpFetcher, AbortWithoutFetchMakesEveryLaterFetchReturnAbortedWithoutContactingAnyone) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.19", {reply({okHeader + "<rss/>"})}));
+    ASSERT_TRUE(server.start(serverAddress(9), {reply({okHeader + "<rss/>"})}));
     HttpFetcher fetcher;
     fetcher.abort();
     fetcher.abort();
-    for (const char* url : {"no-double-slash", "http://localhost:80/", "http://127.0.0.20/", "http://127.0.0.19/feed"}) {
+    for (const std::string& url : {"no-double-slash"s, "http://localhost:80/"s, serverUrl(10, "/"), serverUrl(9, "/feed")}) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(fetcher.fetch(url, userAgent), FETCH_ABORTED);
+        EXPECT_EQ(fetcher.fetch(url.c_str(), userAgent), FETCH_ABORTED);
         EXPECT_EQ(fetcher.responseSize(), 0);
         expectBody(fetcher, "");
     }
@@ -409,7 +419,7 @@ const SilentPeer silentPeers[] = {
     {"never accepts: the connect stays pending", false},
 };
 
-bool startSilent(ScriptedServer& server, const SilentPeer& peer, const char* address) {
+bool startSilent(ScriptedServer& server, const SilentPeer& peer, const std::string& address) {
     if (!peer.accepts)
         return server.startNeverAccepting(address);
     ScriptedReply silent;
@@ -418,7 +428,7 @@ bool startSilent(ScriptedServer& server, const SilentPeer& peer, const char* add
 }
 
 TEST(HttpFetcher, AbortEndsAFetchThatASilentPeerHoldsInConnectOrReceive) {
-    const char* const addresses[] = {"127.0.0.41", "127.0.0.42"};
+    const std::string addresses[] = {serverAddress(31), serverAddress(32)};
     for (size_t i = 0; i < sizeof silentPeers / sizeof silentPeers[0]; ++i) {
         const SilentPeer& peer = silentPeers[i];
         SCOPED_TRACE(peer.name);
@@ -454,18 +464,18 @@ TEST(HttpFetcher, AbortEndsAFetchThatASilentPeerHoldsInConnectOrReceive) {
 TEST(HttpFetcher, AbortDuringAnyStepEndsTheFetchBeforeTheNextStep) {
     struct Case {
         const char* abortIn;
-        const char* url;
+        std::string url;
         std::vector<std::string> steps; // every step the fetch takes, the aborted one last
     };
     const Case cases[] = {
         {"gethostbyname", "http://localhost/feed", {"gethostbyname"}},
-        {"socket", "http://127.0.0.43/feed", {"socket"}},
-        {"connect", "http://127.0.0.43/feed", {"socket", "connect"}},
-        {"send", "http://127.0.0.43/feed", {"socket", "connect", "send"}},
-        {"recv", "http://127.0.0.43/feed", {"socket", "connect", "send", "recv"}},
+        {"socket", serverUrl(33, "/feed"), {"socket"}},
+        {"connect", serverUrl(33, "/feed"), {"socket", "connect"}},
+        {"send", serverUrl(33, "/feed"), {"socket", "connect", "send"}},
+        {"recv", serverUrl(33, "/feed"), {"socket", "connect", "send", "recv"}},
     };
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.43", {reply({okHeader + "<rss/>"})}));
+    ASSERT_TRUE(server.start(serverAddress(33), {reply({okHeader + "<rss/>"})}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.abortIn);
         HttpFetcher fetcher;
@@ -478,7 +488,7 @@ TEST(HttpFetcher, AbortDuringAnyStepEndsTheFetchBeforeTheNextStep) {
                     fetcher.abort();
             });
             ASSERT_TRUE(SocketStepWatch::allInstalled());
-            result = fetcher.fetch(c.url, userAgent);
+            result = fetcher.fetch(c.url.c_str(), userAgent);
         }
         EXPECT_EQ(result, FETCH_ABORTED);
         EXPECT_EQ(steps, c.steps);
@@ -489,9 +499,9 @@ TEST(HttpFetcher, APeerSilentForTheIdleTimeEndsTheFetchAsTimedOut) {
     ScriptedReply headersThenNothing = reply({"HTTP/1.0 200 OK\r\n\r\n<rss>"});
     headersThenNothing.holdOpen = true;
     ScriptedServer heldServer;
-    ASSERT_TRUE(heldServer.start("127.0.0.44", {headersThenNothing}));
-    std::vector<std::string> urls = {"http://127.0.0.44/feed"};
-    const char* const addresses[] = {"127.0.0.46", "127.0.0.47"};
+    ASSERT_TRUE(heldServer.start(serverAddress(34), {headersThenNothing}));
+    std::vector<std::string> urls = {serverUrl(34, "/feed")};
+    const std::string addresses[] = {serverAddress(36), serverAddress(37)};
     ScriptedServer silentServers[sizeof silentPeers / sizeof silentPeers[0]];
     for (size_t i = 0; i < sizeof silentPeers / sizeof silentPeers[0]; ++i) {
         ASSERT_TRUE(startSilent(silentServers[i], silentPeers[i], addresses[i])) << silentPeers[i].name;
@@ -522,9 +532,9 @@ TEST(HttpFetcher, ADownloadThatKeepsReceivingIsNeverCut) {
     ScriptedReply trickle = reply(blocks);
     trickle.pauseMs = 150;
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.45", {trickle}));
+    ASSERT_TRUE(server.start(serverAddress(35), {trickle}));
     HttpFetcher fetcher(2000);
-    EXPECT_EQ(fetcher.fetch("http://127.0.0.45/feed", userAgent), FETCH_OK);
+    EXPECT_EQ(fetcher.fetch(serverUrl(35, "/feed").c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, body);
 }
 

@@ -1,9 +1,10 @@
-// The update worker on its own, against scripted loopback servers (127.0.0.100 to 127.0.0.126):
-// one run at a time, status texts, aborts, what a run reports, and a step that runs out of memory.
+// The update worker on its own, against scripted loopback servers: one run at a time, status
+// texts, aborts, what a run reports, and a step that runs out of memory.
 // Winsock's header must come before windows.h.
 #include "tests/support/feed_replies.h"
 
 #include "tests/support/heap_counter.h"
+#include "tests/support/test_addresses.h"
 
 #include "engine/display_list.h"
 #include "engine/feed_lock.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+std::string serverAddress(int n) { return testAddress(TestProgram::update_worker_test, n); }
+std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test, n, path); }
 
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run to show itself on loopback.
@@ -133,8 +137,8 @@ protected:
 
 TEST_F(UpdateWorkerTest, OnlyOneRunAtATime) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.100", {held()}));
-    configure({{"News", "http://127.0.0.100/feed.xml"}});
+    ASSERT_TRUE(server.start(serverAddress(0), {held()}));
+    configure({{"News", serverUrl(0, "/feed.xml")}});
 
     start();
     start();
@@ -155,14 +159,14 @@ TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
     ScriptedServer first;
     ScriptedServer second;
     ScriptedServer neverEnabled;
-    ASSERT_TRUE(first.start("127.0.0.102", {served(rssDocument("First", {{"F1", "http://example.org/f1"}}))}));
-    ASSERT_TRUE(second.start("127.0.0.103", {served(rssDocument("Second", {{"S1", "http://example.org/s1"},
+    ASSERT_TRUE(first.start(serverAddress(2), {served(rssDocument("First", {{"F1", "http://example.org/f1"}}))}));
+    ASSERT_TRUE(second.start(serverAddress(3), {served(rssDocument("Second", {{"S1", "http://example.org/s1"},
                                                                           {"S2", "http://example.org/s2"}})),
                                              served(rssDocument("Changed", {}))}));
-    ASSERT_TRUE(neverEnabled.start("127.0.0.117", {served(rssDocument("Off", {{"O1", "http://example.org/o1"}}))}));
-    configure({{"A", "http://127.0.0.102/a.xml"},
-               {"B", "http://127.0.0.103/b.xml"},
-               {"C", "http://127.0.0.117/c.xml", false}});
+    ASSERT_TRUE(neverEnabled.start(serverAddress(9), {served(rssDocument("Off", {{"O1", "http://example.org/o1"}}))}));
+    configure({{"A", serverUrl(2, "/a.xml")},
+               {"B", serverUrl(3, "/b.xml")},
+               {"C", serverUrl(9, "/c.xml"), false}});
 
     ASSERT_TRUE(updateAndWait());
     ASSERT_EQ(feedView(1).title, "Second");
@@ -193,18 +197,18 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
     ScriptedServer server;
     // The first run stores a document for every reachable feed; the second fails them in turn.
     ASSERT_TRUE(server.start(
-        "127.0.0.105",
+        serverAddress(5),
         {served(good), served(good), served(good), served(good), served(""),
          served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
          served("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title>"
                 "<entry><title>A1</title></entry></feed>"),
          served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
-    configure({{"Unresolved", "http://127.0.0.101:8080/feed.xml"},
-               {"Refused", "http://127.0.0.104/feed.xml"},
-               {"Empty", "http://127.0.0.105/empty.xml"},
-               {"Broken", "http://127.0.0.105/broken.xml"},
-               {"Atom", "http://127.0.0.105/atom.xml"},
-               {"Fine", "http://127.0.0.105/fine.xml"}});
+    configure({{"Unresolved", serverUrl(1, ":8080/feed.xml")},
+               {"Refused", serverUrl(4, "/feed.xml")},
+               {"Empty", serverUrl(5, "/empty.xml")},
+               {"Broken", serverUrl(5, "/broken.xml")},
+               {"Atom", serverUrl(5, "/atom.xml")},
+               {"Fine", serverUrl(5, "/fine.xml")}});
 
     ASSERT_TRUE(updateAndWait());
     ASSERT_TRUE(updateAndWait());
@@ -241,11 +245,11 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
 TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
     ScriptedServer heldServer;
     ScriptedServer laterServer;
-    ASSERT_TRUE(heldServer.start("127.0.0.106",
+    ASSERT_TRUE(heldServer.start(serverAddress(6),
                                  {served(rssDocument("Held channel", {{"H1", "http://example.org/h1"}})), held()}));
-    ASSERT_TRUE(laterServer.start("127.0.0.107", {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"},
+    ASSERT_TRUE(laterServer.start(serverAddress(7), {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"},
                                                                                      {"L2", "http://example.org/l2"}}))}));
-    configure({{"Held", "http://127.0.0.106/feed.xml"}, {"Later", "http://127.0.0.107/feed.xml"}});
+    configure({{"Held", serverUrl(6, "/feed.xml")}, {"Later", serverUrl(7, "/feed.xml")}});
     ASSERT_TRUE(updateAndWait());
 
     start();
@@ -295,8 +299,8 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
     for (const Run& run : runs)
         replies.push_back(run.reply);
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.108", replies));
-    configure({{"News", "http://127.0.0.108/feed.xml", true, 2}});
+    ASSERT_TRUE(server.start(serverAddress(8), replies));
+    configure({{"News", serverUrl(8, "/feed.xml"), true, 2}});
     announce = true;
 
     for (size_t i = 0; i < sizeof runs / sizeof runs[0]; ++i) {
@@ -309,9 +313,9 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
 
 TEST_F(UpdateWorkerTest, NothingIsReportedWithoutAnnouncing) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.118", {served(rssDocument("News", {{"A", "http://example.org/a"}})),
+    ASSERT_TRUE(server.start(serverAddress(10), {served(rssDocument("News", {{"A", "http://example.org/a"}})),
                                              served(rssDocument("News", {{"B", "http://example.org/b"}}))}));
-    configure({{"News", "http://127.0.0.118/feed.xml"}});
+    configure({{"News", serverUrl(10, "/feed.xml")}});
     ASSERT_TRUE(updateAndWait());
     ASSERT_TRUE(updateAndWait());
     EXPECT_EQ(feedView(0).items, std::vector<std::string>{"B"});
@@ -320,8 +324,8 @@ TEST_F(UpdateWorkerTest, NothingIsReportedWithoutAnnouncing) {
 
 TEST_F(UpdateWorkerTest, NoRunStartsAfterShutdownHasBegun) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.119", {served(rssDocument("News", {}))}));
-    configure({{"News", "http://127.0.0.119/feed.xml"}});
+    ASSERT_TRUE(server.start(serverAddress(11), {served(rssDocument("News", {}))}));
+    configure({{"News", serverUrl(11, "/feed.xml")}});
     beginUpdateShutdown();
     EXPECT_TRUE(updateShutdownBegun());
     start();
@@ -348,11 +352,11 @@ TEST_F(UpdateWorkerExhaustionTest, AStepThatRunsOutOfMemoryIsAParseErrorAndTheRu
     const std::string longTitle(2 * 1024 * 1024, 't');
     ScriptedServer large;
     ScriptedServer small;
-    ASSERT_TRUE(large.start("127.0.0.125", {served(rssDocument("Large", {{longTitle, "http://example.org/l"}})),
+    ASSERT_TRUE(large.start(serverAddress(12), {served(rssDocument("Large", {{longTitle, "http://example.org/l"}})),
                                             served(rssDocument("Large", {{longTitle, "http://example.org/l"}}))}));
-    ASSERT_TRUE(small.start("127.0.0.126", {served(rssDocument("Small", {{"S1", "http://example.org/s1"}})),
+    ASSERT_TRUE(small.start(serverAddress(13), {served(rssDocument("Small", {{"S1", "http://example.org/s1"}})),
                                             served(rssDocument("Small", {{"S2", "http://example.org/s2"}}))}));
-    configure({{"Large", "http://127.0.0.125/feed.xml"}, {"Small", "http://127.0.0.126/feed.xml"}});
+    configure({{"Large", serverUrl(12, "/feed.xml")}, {"Small", serverUrl(13, "/feed.xml")}});
     announce = true;
 
     // Only the long title's storage is too large to get.

@@ -34,7 +34,7 @@ ScriptedServer::~ScriptedServer() {
     WSACleanup();
 }
 
-bool ScriptedServer::start(const char* address, std::vector<ScriptedReply> replies) {
+bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies) {
     if (thread || listener != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
@@ -50,13 +50,13 @@ bool ScriptedServer::start(const char* address, std::vector<ScriptedReply> repli
     return true;
 }
 
-bool ScriptedServer::startNeverAccepting(const char* address) {
+bool ScriptedServer::startNeverAccepting(const std::string& address) {
     if (thread || listener != INVALID_SOCKET || !listenOn(address, 0))
         return false;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(httpPort);
-    peer.sin_addr.s_addr = inet_addr(address);
+    peer.sin_addr.s_addr = inet_addr(address.c_str());
     // Linux completes connections until the accept queue exceeds the backlog and drops every
     // later attempt; the first of this server's own attempts that stays pending shows it.
     for (int i = 0; i < maxBacklogFillers; ++i) {
@@ -107,7 +107,7 @@ void ScriptedServer::stop() {
     }
 }
 
-bool ScriptedServer::listenOn(const char* address, int backlog) {
+bool ScriptedServer::listenOn(const std::string& address, int backlog) {
     listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET)
         return false;
@@ -117,7 +117,7 @@ bool ScriptedServer::listenOn(const char* address, int backlog) {
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(httpPort);
-    local.sin_addr.s_addr = inet_addr(address);
+    local.sin_addr.s_addr = inet_addr(address.c_str());
     if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
         listen(listener, backlog) == SOCKET_ERROR) {
         closesocket(listener);

@@ -32,10 +32,10 @@ public:
 
     // Listens on address:80, serving one connection at a time: the n-th connection gets
     // replies[n], any later one the last reply. False when the address cannot be bound.
-    bool start(const char* address, std::vector<ScriptedReply> replies);
+    bool start(const std::string& address, std::vector<ScriptedReply> replies);
     // Listens on address:80 with a full backlog and never accepts: the system drops a client's
     // connection attempts, so its connect stays pending. False when that state cannot be made.
-    bool startNeverAccepting(const char* address);
+    bool startNeverAccepting(const std::string& address);
     // Until `count` connections have had their whole reply sent.
     bool waitForReplies(int count, DWORD timeoutMs);
     // Until `count` connections have ended: the client closed (or the server stopped) and the
@@ -56,7 +56,7 @@ private:
     bool waitUntilReady(SOCKET target, bool forWriting, DWORD timeoutMs = INFINITE);
     bool receiveSome(SOCKET connection, std::string& bytes, DWORD timeoutMs = INFINITE);
     bool sendAll(SOCKET connection, const std::string& block);
-    bool listenOn(const char* address, int backlog);
+    bool listenOn(const std::string& address, int backlog);
     int countOf(bool closed) const; // call under lock
     bool waitForCount(bool closed, int count, DWORD timeoutMs);
 

@@ -9,8 +9,8 @@
 // X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
-    X(update_worker_test, 100, 139)                                                                            \
-    X(feed_menu_test, 143, 144)                                                                                \
+    X(update_worker_test, 100, 119)                                                                            \
+    X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
     X(bench, 180, 182)                                                                                         \
     X(feedcheck_test, 231, 250)
@@ -54,4 +54,10 @@ inline std::string testAddress(TestProgram program, int n) {
     if (n < 0 || n > range.last - range.first)
         return std::string();
     return "127.0.0." + std::to_string(range.first + n);
+}
+
+// "http://" and the program's n-th address, then path; empty outside its range.
+inline std::string testUrl(TestProgram program, int n, const std::string& path) {
+    const std::string address = testAddress(program, n);
+    return address.empty() ? address : "http://" + address + path;
 }

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/support/test_addresses.h"
+
 #include <functional>
 #include <string>
+
+// The addresses of this program's feed servers: update_worker_test.cpp serves from 0 to 18,
+// feed_menu_test.cpp from 19 and 20.
+inline std::string serverAddress(int n) { return testAddress(TestProgram::content_test, n); }
+inline std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::content_test, n, path); }
 
 class ContentTest : public ::testing::Test {
 protected:

@@ -321,11 +321,11 @@ TEST_F(FeedMenuTest, MenuChoicesSendTheCommands) {
 // its own: test processes run side by side.
 class UpdateCommandTest : public FeedMenuTest {
 protected:
-    void serveNewsFrom(const char* address) {
-        writeSettings(threeFeeds("Skimlet.feed[1].url: http://" + std::string(address) + "/news.xml\n"));
+    void serveNewsFrom(int n) {
+        writeSettings(threeFeeds("Skimlet.feed[1].url: " + serverUrl(n, "/news.xml") + "\n"));
         ScriptedReply hold;
         hold.holdOpen = true;
-        ASSERT_TRUE(server.start(address, {hold}));
+        ASSERT_TRUE(server.start(serverAddress(n), {hold}));
         ASSERT_EQ(startPlugin(), 0);
     }
     void TearDown() override {
@@ -337,7 +337,7 @@ protected:
 };
 
 TEST_F(UpdateCommandTest, UpdateStartsARunWhateverFollowsTheWord) {
-    ASSERT_NO_FATAL_FAILURE(serveNewsFrom("127.0.0.143"));
+    ASSERT_NO_FATAL_FAILURE(serveNewsFrom(19));
     struct Case {
         const char* command;
         bool starts;
@@ -370,7 +370,7 @@ TEST_F(UpdateCommandTest, UpdateStartsARunWhateverFollowsTheWord) {
 }
 
 TEST_F(UpdateCommandTest, ForceUpdateInTheMenuStartsARun) {
-    ASSERT_NO_FATAL_FAILURE(serveNewsFrom("127.0.0.144"));
+    ASSERT_NO_FATAL_FAILURE(serveNewsFrom(20));
     rightClickMenu();
     std::string error;
     ASSERT_TRUE(devhost::chooseMenuPath(devhost::splitMenuPath("Force Update!"), nullptr, error)) << error;

@@ -1,6 +1,6 @@
-// The update worker in the running plugin, against scripted loopback servers (127.0.0.109 to
-// 127.0.0.139): the timer, shutdown and settings reads during a run, the window thread's work
-// meanwhile, and new-item announcements through the host's notification stand-in.
+// The update worker in the running plugin, against scripted loopback servers: the timer,
+// shutdown and settings reads during a run, the window thread's work meanwhile, and new-item
+// announcements through the host's notification stand-in.
 // Winsock's header must come before windows.h.
 #include "tests/support/feed_replies.h"
 
@@ -110,8 +110,8 @@ protected:
 
 TEST_F(UpdateWorkerTest, TimerTickStartsARunOnlyWithTimerUpdate) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.116", {served(rssDocument("Ticked", {{"One", "http://example.org/1"}}))}));
-    start(settingsFor({{"News", "http://127.0.0.116/feed.xml"}}));
+    ASSERT_TRUE(server.start(serverAddress(7), {served(rssDocument("Ticked", {{"One", "http://example.org/1"}}))}));
+    start(settingsFor({{"News", serverUrl(7, "/feed.xml")}}));
 
     updateTimerProc(nullptr, WM_TIMER, updateTimerId(), 0);
     EXPECT_FALSE(updateRunning());
@@ -129,12 +129,12 @@ TEST_F(UpdateWorkerTest, TimerTickStartsARunOnlyWithTimerUpdate) {
 
 TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.109",
+    ASSERT_TRUE(server.start(serverAddress(0),
                              {served(rssDocument("News", {{"A", "http://example.org/a"}})),
                               served(rssDocument("News", {{"B", "http://example.org/b"},
                                                           {"C", "http://example.org/c"},
                                                           {"A", "http://example.org/a"}}))}));
-    start(settingsFor({{"News", "http://127.0.0.109/feed.xml"}}, "Skimlet.popupNotify: true\n"));
+    start(settingsFor({{"News", serverUrl(0, "/feed.xml")}}, "Skimlet.popupNotify: true\n"));
     ASSERT_TRUE(updateAndWait());
     ASSERT_TRUE(devhost::notificationLines().empty());
 
@@ -156,10 +156,10 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
     ScriptedServer news;
     ScriptedServer later;
     const std::string document = rssDocument("Channel", {{"One", "http://example.org/1"}});
-    ASSERT_TRUE(news.start("127.0.0.110", {served(document), served(document), held(), served(document)}));
-    ASSERT_TRUE(later.start("127.0.0.111", {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"}}))}));
+    ASSERT_TRUE(news.start(serverAddress(1), {served(document), served(document), held(), served(document)}));
+    ASSERT_TRUE(later.start(serverAddress(2), {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"}}))}));
     // A timer of 0 minutes with timer updates on starts one run after another.
-    start(settingsFor({{"News", "http://127.0.0.110/feed.xml"}, {"Later", "http://127.0.0.111/feed.xml"}},
+    start(settingsFor({{"News", serverUrl(1, "/feed.xml")}, {"Later", serverUrl(2, "/feed.xml")}},
                       "Skimlet.timer: 0\nSkimlet.timerUpdate: true\n"));
     ASSERT_TRUE(pumpUntil([&] { return news.waitForReplies(3, 0); }));
     {
@@ -183,8 +183,8 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
 // run follows the read.
 TEST_F(UpdateWorkerTest, SettingsReadDuringARunStopsItFirst) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.112", {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
-    start(settingsFor({{"News", "http://127.0.0.112/feed.xml"}}));
+    ASSERT_TRUE(server.start(serverAddress(3), {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
+    start(settingsFor({{"News", serverUrl(3, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
@@ -201,9 +201,9 @@ TEST_F(UpdateWorkerTest, SettingsReadDuringARunStopsItFirst) {
 
 TEST_F(UpdateWorkerTest, SettingsReadDuringARunStartsANewRunWithReconfigureUpdate) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.113", {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
+    ASSERT_TRUE(server.start(serverAddress(4), {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
     // The start's own read starts the first run.
-    start(settingsFor({{"News", "http://127.0.0.113/feed.xml"}}, "Skimlet.reconfigureUpdate: true\n"));
+    start(settingsFor({{"News", serverUrl(4, "/feed.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
         Watchdog watchdog("a settings read during a held download", generousMs);
@@ -271,32 +271,27 @@ struct DeliveredRead {
     const char* name;
     UINT message;
     const char* text;           // the broadcast's command, null for none
-    const char* duringShutdown; // the feed server of each test
-    const char* duringRead;
+    int duringShutdown; // the feed server of each test, as the number of its address
+    int duringRead;
 };
 const DeliveredRead deliveredReads[] = {
-    {"SettingsReadCommand", HOST_MSG_BROADCAST, "@Skimlet.settings.read", "127.0.0.135", "127.0.0.136"},
-    {"Reconfigure", HOST_MSG_RECONFIGURE, nullptr, "127.0.0.137", "127.0.0.138"},
+    {"SettingsReadCommand", HOST_MSG_BROADCAST, "@Skimlet.settings.read", 14, 15},
+    {"Reconfigure", HOST_MSG_RECONFIGURE, nullptr, 16, 17},
 };
 
 void PrintTo(const DeliveredRead& read, std::ostream* out) {
     *out << read.name;
 }
 
-class DeliveredReadTest : public UpdateWorkerTest, public ::testing::WithParamInterface<DeliveredRead> {
-protected:
-    static std::string feedUrl(const char* address, const char* path) {
-        return std::string("http://") + address + path;
-    }
-};
+class DeliveredReadTest : public UpdateWorkerTest, public ::testing::WithParamInterface<DeliveredRead> {};
 
 // Shutdown has begun: the read's frame part still runs, but nothing may arm a timer or start a
 // run that would outlive the library.
 TEST_P(DeliveredReadTest, EndPluginWaitingForTheWorkerArmsNoTimerAndStartsNoRun) {
     const DeliveredRead& read = GetParam();
     ScriptedServer server;
-    ASSERT_TRUE(server.start(read.duringShutdown, {held()}));
-    start(settingsFor({{"News", feedUrl(read.duringShutdown, "/feed.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
+    ASSERT_TRUE(server.start(serverAddress(read.duringShutdown), {held()}));
+    start(settingsFor({{"News", serverUrl(read.duringShutdown, "/feed.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
 
     ThreadSender sender(frameState()->window, read.message, read.text);
@@ -320,11 +315,11 @@ TEST_P(DeliveredReadTest, EndPluginWaitingForTheWorkerArmsNoTimerAndStartsNoRun)
 TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
     const DeliveredRead& read = GetParam();
     ScriptedServer server;
-    ASSERT_TRUE(server.start(read.duringRead, {held(), held()}));
-    start(settingsFor({{"Before", feedUrl(read.duringRead, "/before.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
+    ASSERT_TRUE(server.start(serverAddress(read.duringRead), {held(), held()}));
+    start(settingsFor({{"Before", serverUrl(read.duringRead, "/before.xml")}}, "Skimlet.reconfigureUpdate: true\n"));
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
 
-    writeSettings(settingsFor({{"After", feedUrl(read.duringRead, "/after.xml")}, {"Off", "", false}},
+    writeSettings(settingsFor({{"After", serverUrl(read.duringRead, "/after.xml")}, {"Off", "", false}},
                               "Skimlet.reconfigureUpdate: true\nSkimlet.descriptionLines: 2\n"));
     ThreadSender sender(frameState()->window, read.message, read.text);
     ASSERT_TRUE(sentMessageWaiting()) << "nothing reached the window thread";
@@ -359,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, DeliveredReadTest, ::testing::ValuesIn(delive
 // is carried out once the read is done.
 TEST_F(UpdateWorkerTest, AnUpdateAskedForWhileASettingsReadWaitsRunsAfterTheRead) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.139", {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
-    start(settingsFor({{"News", "http://127.0.0.139/feed.xml"}}));
+    ASSERT_TRUE(server.start(serverAddress(18), {held(), served(rssDocument("Fresh", {{"F1", "http://example.org/f1"}}))}));
+    start(settingsFor({{"News", serverUrl(18, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
 
@@ -382,9 +377,9 @@ TEST_F(UpdateWorkerTest, AnUpdateAskedForWhileASettingsReadWaitsRunsAfterTheRead
 // and updates as the first did.
 TEST_F(UpdateWorkerTest, APluginStartedAgainAfterEndPluginReadsAndUpdates) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.134", {served(rssDocument("Again", {{"A1", "http://example.org/a1"}}))}));
+    ASSERT_TRUE(server.start(serverAddress(13), {served(rssDocument("Again", {{"A1", "http://example.org/a1"}}))}));
     const std::string settings =
-        settingsFor({{"News", "http://127.0.0.134/feed.xml"}}, "Skimlet.reconfigureUpdate: true\n");
+        settingsFor({{"News", serverUrl(13, "/feed.xml")}}, "Skimlet.reconfigureUpdate: true\n");
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(start(settings));
@@ -400,8 +395,8 @@ TEST_F(UpdateWorkerTest, APluginStartedAgainAfterEndPluginReadsAndUpdates) {
 
 TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.114", {held()}));
-    start(settingsFor({{"Held", "http://127.0.0.114/feed.xml"}, {"Other", "http://127.0.0.115/feed.xml"}},
+    ASSERT_TRUE(server.start(serverAddress(5), {held()}));
+    start(settingsFor({{"Held", serverUrl(5, "/feed.xml")}, {"Other", serverUrl(6, "/feed.xml")}},
                       "Skimlet.width: 200\nSkimlet.height: 200\n"));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
@@ -433,8 +428,8 @@ ScriptedReply silent() {
 
 TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent) {
     ScriptedServer server;
-    ASSERT_TRUE(server.start("127.0.0.120", {silent()}));
-    start(settingsFor({{"Silent", "http://127.0.0.120/feed.xml"}}));
+    ASSERT_TRUE(server.start(serverAddress(8), {silent()}));
+    start(settingsFor({{"Silent", serverUrl(8, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
@@ -448,9 +443,9 @@ TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent)
 TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
     ScriptedServer server;
     ScriptedServer later;
-    ASSERT_TRUE(server.start("127.0.0.121", {silent()}));
-    ASSERT_TRUE(later.start("127.0.0.122", {served(rssDocument("Later", {{"L1", "http://example.org/l1"}}))}));
-    start(settingsFor({{"Silent", "http://127.0.0.121/feed.xml"}, {"Later", "http://127.0.0.122/feed.xml"}}));
+    ASSERT_TRUE(server.start(serverAddress(9), {silent()}));
+    ASSERT_TRUE(later.start(serverAddress(10), {served(rssDocument("Later", {{"L1", "http://example.org/l1"}}))}));
+    start(settingsFor({{"Silent", serverUrl(9, "/feed.xml")}, {"Later", serverUrl(10, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
@@ -467,9 +462,9 @@ TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
 TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLaterFeed) {
     ScriptedServer neverAccepting;
     ScriptedServer second;
-    ASSERT_TRUE(neverAccepting.startNeverAccepting("127.0.0.123"));
-    ASSERT_TRUE(second.start("127.0.0.124", {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
-    start(settingsFor({{"Pending", "http://127.0.0.123/feed.xml"}, {"Second", "http://127.0.0.124/feed.xml"}}));
+    ASSERT_TRUE(neverAccepting.startNeverAccepting(serverAddress(11)));
+    ASSERT_TRUE(second.start(serverAddress(12), {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
+    start(settingsFor({{"Pending", serverUrl(11, "/feed.xml")}, {"Second", serverUrl(12, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     // Lets the worker reach its connect; the outcome must be the same if it has not yet.
     devhost::pumpMessagesFor(settleMs);
