@@ -9,6 +9,7 @@
 #include "host/shell/host_menu.h"
 #include "host/shell/host_services.h"
 #include "host/shell/host_style.h"
+#include "host/shell/host_window.h"
 #include "host/probes/layered_capture.h"
 #include "host/shell/message_routes.h"
 #include "host/shell/notification_standin.h"
@@ -110,16 +111,8 @@ bool startRuntime(const RuntimeOptions& options) {
     forgetContractRecord();
     offerElementForNoStyle(options.elementForNoStyle);
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = mainProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = MAIN_CLASS;
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    if (!RegisterClassA(&windowClass))
-        return false;
-    host = CreateWindowExA(WS_EX_TOOLWINDOW, MAIN_CLASS, "Skimlet development host", WS_OVERLAPPED | WS_CAPTION |
-                           WS_SYSMENU, 0, 0, 240, 60, nullptr, nullptr, instance, nullptr);
+    host = createHostWindow(instance, {MAIN_CLASS, mainProc, GRAY_BRUSH, WS_EX_TOOLWINDOW, "Skimlet development host",
+                                       WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 240, 60});
     if (!host || !createSlitWindow(instance)) {
         stopRuntime();
         return false;
@@ -145,11 +138,8 @@ void stopRuntime() {
     destroyNotificationStandIn();
     notifications = nullptr;
     destroySlitWindow();
-    if (host) {
-        DestroyWindow(host);
-        host = nullptr;
-    }
-    UnregisterClassA(MAIN_CLASS, GetModuleHandleA(nullptr));
+    destroyHostWindow(host, MAIN_CLASS);
+    host = nullptr;
     clearRegistrations();
     freeAllMenus();
     menuCommands.clear();

@@ -41,6 +41,18 @@ bool copyPixels(HDC source, int x, int y, int width, int height, Picture& pictur
     return copied;
 }
 
+const uint8_t* pixelAt(const Picture& picture, int x, int y) {
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+        return nullptr;
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
+    return at + 4 <= picture.rgba.size() ? &picture.rgba[at] : nullptr;
+}
+
+COLORREF pixelColour(const Picture& picture, int x, int y) {
+    const uint8_t* p = pixelAt(picture, x, y);
+    return p ? RGB(p[0], p[1], p[2]) : CLR_INVALID;
+}
+
 bool captureWindow(HWND window, Picture& picture, std::string& error) {
     if (!IsWindow(window)) {
         error = "no such window";

@@ -3,6 +3,7 @@
 #include "host/shell/notification_standin.h"
 
 #include "frame/host_interface.h"
+#include "host/shell/host_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,25 +51,15 @@ HWND createNotificationStandIn(HINSTANCE instance, const std::string& logPath) {
             return nullptr;
         std::fclose(file);
     }
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = standInProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = STANDIN_CLASS;
-    if (!RegisterClassA(&windowClass))
-        return nullptr;
-    standIn = CreateWindowExA(WS_EX_TOOLWINDOW, STANDIN_CLASS, "Notifications", WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, instance, nullptr);
-    if (!standIn)
-        UnregisterClassA(STANDIN_CLASS, instance);
+    standIn = createHostWindow(instance,
+                               {STANDIN_CLASS, standInProc, -1, WS_EX_TOOLWINDOW, "Notifications", WS_POPUP, 0, 0});
     return standIn;
 }
 
 void destroyNotificationStandIn() {
     if (!standIn)
         return;
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(standIn, GWLP_HINSTANCE));
-    DestroyWindow(standIn);
-    UnregisterClassA(STANDIN_CLASS, instance);
+    destroyHostWindow(standIn, STANDIN_CLASS);
     standIn = nullptr;
 }
 

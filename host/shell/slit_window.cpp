@@ -3,6 +3,7 @@
 #include "host/shell/slit_window.h"
 
 #include "frame/host_interface.h"
+#include "host/shell/host_window.h"
 
 #include <algorithm>
 
@@ -82,18 +83,8 @@ LRESULT CALLBACK slitProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 } // namespace
 
 HWND createSlitWindow(HINSTANCE instance) {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = slitProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = SLIT_CLASS;
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    if (!RegisterClassA(&windowClass))
-        return nullptr;
-    slit = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, SLIT_CLASS, "Slit",
-                           WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1, nullptr, nullptr, instance, nullptr);
-    if (!slit)
-        UnregisterClassA(SLIT_CLASS, instance);
+    slit = createHostWindow(instance, {SLIT_CLASS, slitProc, DKGRAY_BRUSH, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "Slit",
+                                       WS_POPUP | WS_CLIPCHILDREN, 1, 1});
     return slit;
 }
 
@@ -103,9 +94,7 @@ void destroySlitWindow() {
     // Windows still docked are the plugins'; hand them back before the slit goes.
     while (!docked.empty())
         undock(docked.front());
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(slit, GWLP_HINSTANCE));
-    DestroyWindow(slit);
-    UnregisterClassA(SLIT_CLASS, instance);
+    destroyHostWindow(slit, SLIT_CLASS);
     slit = nullptr;
     records.clear();
 }

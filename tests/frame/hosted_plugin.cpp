@@ -3,6 +3,8 @@
 
 #include "plugin_identity.h"
 
+#include "host/probes/window_picture.h"
+
 HostedPlugin::HostedPlugin(const std::string& fileName) : copy(fileName) {
     hostOptions.recordMenus = true;
     hostOptions.editorPath = "Z:\\nonexistent\\skimlet-editor.exe"; // recorded, never started
@@ -56,11 +58,7 @@ devhost::LayeredUpdate HostedPlugin::layered() const {
 }
 
 COLORREF HostedPlugin::layeredPixel(int x, int y) const {
-    devhost::Picture picture = layered().picture;
-    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
-        return CLR_INVALID;
-    const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
-    return RGB(p[0], p[1], p[2]);
+    return devhost::pixelColour(layered().picture, x, y);
 }
 
 bool HostedPlugin::topmost() const {

@@ -52,8 +52,7 @@ public:
         devhost::Picture picture;
         if (!devhost::copyPixels(dc, 0, 0, w, h, picture))
             return CLR_INVALID;
-        const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-        return RGB(p[0], p[1], p[2]);
+        return devhost::pixelColour(picture, x, y);
     }
 
 private:

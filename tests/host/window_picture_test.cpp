@@ -19,7 +19,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
 }
 
 Rgba pixel(const devhost::Picture& picture, int x, int y) {
-    const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p = devhost::pixelAt(picture, x, y);
+    if (!p)
+        return {-1, -1, -1, -1};
     return {p[0], p[1], p[2], p[3]};
 }
 

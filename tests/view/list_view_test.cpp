@@ -154,16 +154,11 @@ private:
     bool down = false;
 };
 
-COLORREF pixelAt(const devhost::Picture& picture, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)) * 4;
-    return RGB(picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]);
-}
-
 int countColour(const devhost::Picture& picture, COLORREF colour, RECT area) {
     int count = 0;
     for (int y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, picture.height); ++y)
         for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, picture.width); ++x)
-            count += pixelAt(picture, x, y) == colour;
+            count += devhost::pixelColour(picture, x, y) == colour;
     return count;
 }
 
@@ -571,8 +566,8 @@ TEST_F(ListPictureTest, SelectionSeparatorsAndBackgrounds) {
         SCOPED_TRACE("header row " + std::to_string(headerRow));
         const RECT edge = bottomEdge(headerRow);
         EXPECT_EQ(countColour(picture, PEN_COLOUR, edge), area(edge));
-        EXPECT_NE(pixelAt(picture, edge.left - 1, edge.top), PEN_COLOUR);
-        EXPECT_NE(pixelAt(picture, edge.right, edge.top), PEN_COLOUR);
+        EXPECT_NE(devhost::pixelColour(picture, edge.left - 1, edge.top), PEN_COLOUR);
+        EXPECT_NE(devhost::pixelColour(picture, edge.right, edge.top), PEN_COLOUR);
     }
     EXPECT_EQ(countColour(picture, PEN_COLOUR, WHOLE), 2 * 170) << "item lines must draw no separator";
 
@@ -719,7 +714,7 @@ protected:
         const devhost::Picture picture = composedPicture();
         const RECT bar = {100, 0, WIDTH, expectedFontHeight};
         EXPECT_EQ(countColour(picture, SELECT_COLOUR, bar), area(bar));
-        EXPECT_EQ(pixelAt(picture, 150, expectedFontHeight), WINDOW_COLOUR);
+        EXPECT_EQ(devhost::pixelColour(picture, 150, expectedFontHeight), WINDOW_COLOUR);
         record->font = frameFont;
         contentReadSettings();
     }
