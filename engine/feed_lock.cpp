@@ -6,10 +6,4 @@ namespace {
 SRWLOCK feedSection = SRWLOCK_INIT;
 } // namespace
 
-FeedLock::FeedLock() {
-    AcquireSRWLockExclusive(&feedSection);
-}
-
-FeedLock::~FeedLock() {
-    ReleaseSRWLockExclusive(&feedSection);
-}
+FeedLock::FeedLock() : hold(feedSection) {}

@@ -8,12 +8,14 @@
 // redraw, so the painting, which takes the lock, runs after the change has let it go.
 #pragma once
 
-#include <windows.h>
+#include "engine/owners.h"
 
 class FeedLock {
 public:
     FeedLock();
-    ~FeedLock();
     FeedLock(const FeedLock&) = delete;
     FeedLock& operator=(const FeedLock&) = delete;
+
+private:
+    ExclusiveHold hold;
 };

@@ -3,6 +3,8 @@
 // abort flag and the idle time, so no other thread ever touches the socket.
 #include "engine/http_fetcher.h"
 
+#include "engine/owners.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,21 +27,6 @@ const char emptyText[] = "";
 
 struct FreeDeleter {
     void operator()(char* block) const { free(block); }
-};
-
-class SocketOwner {
-public:
-    explicit SocketOwner(SOCKET socket) : owned(socket) {}
-    ~SocketOwner() {
-        if (owned != INVALID_SOCKET)
-            closesocket(owned);
-    }
-    SocketOwner(const SocketOwner&) = delete;
-    SocketOwner& operator=(const SocketOwner&) = delete;
-    SOCKET get() const { return owned; }
-
-private:
-    SOCKET owned;
 };
 
 // Host is what lies between the first "//" and the next "/"; path is the rest, query
@@ -123,7 +110,7 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     std::unique_ptr<char, FreeDeleter> chunk(static_cast<char*>(malloc(receiveChunkSize)));
     if (!chunk)
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be stored without it
-    SocketOwner connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    Socket connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (connection.get() == INVALID_SOCKET)
         return FETCH_SOCKET_FAILED;
     // Without blocking calls every wait is a select in short steps that watch the abort flag:

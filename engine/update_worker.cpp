@@ -12,6 +12,7 @@
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/link_index.h"
+#include "engine/owners.h"
 
 #include <atomic>
 #include <new>
@@ -21,15 +22,13 @@
 namespace {
 
 struct FetcherSlot {
-    CRITICAL_SECTION lock;
+    CriticalSection lock;
     HttpFetcher* fetcher = nullptr; // the running run's fetcher, guarded by lock
     bool stopRequested = false;     // guarded by lock; a run that publishes its fetcher late still sees it
-    FetcherSlot() { InitializeCriticalSection(&lock); }
-    ~FetcherSlot() { DeleteCriticalSection(&lock); }
 };
 
 std::atomic<bool> running{false}; // set by the window thread, cleared by the worker
-HANDLE workerThread = nullptr;    // the latest run's thread; owned by the outermost stop while it waits
+WorkerThread workerThread;        // the latest run's thread; owned by the outermost stop while it waits
 // The rest belongs to the window thread. The stop's wait delivers sent messages, and what they
 // carry may start, stop or reconfigure work: while a stop waits, a start is only noted, for the
 // code that owns the wait to carry out when it is done; once shutdown has begun, none happens.
@@ -41,11 +40,10 @@ FetcherSlot current;
 UpdateRun run = {nullptr, false, nullptr};
 
 void publishFetcher(HttpFetcher* fetcher) {
-    EnterCriticalSection(&current.lock);
+    SectionHold hold(current.lock);
     current.fetcher = fetcher;
     if (fetcher && current.stopRequested)
         fetcher->abort();
-    LeaveCriticalSection(&current.lock);
 }
 
 // The run's fetcher is published for aborts for exactly as long as it exists, however the run ends.
@@ -164,29 +162,6 @@ DWORD WINAPI runUpdate(void*) {
     return exitCode;
 }
 
-// Waits for a thread while delivering the messages that other threads send to this one. A sent
-// message that this thread has already noticed (a queue status check) no longer counts as new,
-// so the wait asks for any waiting one.
-void awaitThread(HANDLE thread) {
-    for (;;) {
-        DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-        if (woken != WAIT_OBJECT_0 + 1)
-            return;
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
-// A thread whose run has cleared the running flag touches nothing shared and sends nothing any
-// more, so waiting for it without delivering messages cannot be re-entered or deadlock.
-void releaseEndedWorker() {
-    if (!workerThread)
-        return;
-    WaitForSingleObject(workerThread, INFINITE);
-    CloseHandle(workerThread);
-    workerThread = nullptr;
-}
-
 } // namespace
 
 void startUpdate(const UpdateRun& nextRun) {
@@ -198,36 +173,38 @@ void startUpdate(const UpdateRun& nextRun) {
     }
     if (running.exchange(true))
         return;
-    releaseEndedWorker();
+    // A thread whose run has cleared the running flag touches nothing shared and sends nothing
+    // any more, so waiting for it without delivering messages cannot be re-entered or deadlock.
+    workerThread.join();
     run = nextRun;
-    EnterCriticalSection(&current.lock);
-    current.stopRequested = false;
-    LeaveCriticalSection(&current.lock);
-    workerThread = CreateThread(nullptr, 0, runUpdate, nullptr, 0, nullptr);
-    if (!workerThread)
+    {
+        SectionHold hold(current.lock);
+        current.stopRequested = false;
+    }
+    if (!workerThread.start(runUpdate, nullptr))
         running = false;
 }
 
 void stopUpdate() {
-    if (!workerThread)
+    if (!workerThread.started())
         return;
-    EnterCriticalSection(&current.lock);
-    current.stopRequested = true;
-    if (current.fetcher)
-        current.fetcher->abort();
-    LeaveCriticalSection(&current.lock);
+    {
+        SectionHold hold(current.lock);
+        current.stopRequested = true;
+        if (current.fetcher)
+            current.fetcher->abort();
+    }
     // A stop delivered by another stop's wait (a shutdown) must not return before the worker
     // has ended either, but the handle stays with the outer wait, which is still using it.
     if (stopWaiting) {
-        awaitThread(workerThread);
+        workerThread.awaitDelivering();
         return;
     }
     stopWaiting = true;
     startDeferred = false;
-    awaitThread(workerThread);
+    workerThread.awaitDelivering();
     stopWaiting = false;
-    CloseHandle(workerThread);
-    workerThread = nullptr;
+    workerThread.forget();
 }
 
 bool updateStopWaiting() {

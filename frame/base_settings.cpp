@@ -4,7 +4,7 @@
 
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "gdi_objects.h"
+#include "engine/owners.h"
 #include "host_functions.h"
 #include "settings_access.h"
 #include "style_index.h"
@@ -37,10 +37,11 @@ void readBaseKeys(PluginFrameState* frame) {
 
 void applyBaseRules(PluginFrameState* frame) {
     HostState* hostRecord = hostState();
-    dropObject(hostRecord->font);
+    hostRecord->font.reset();
     // A host without a toolbar element gives no font: text is then drawn in the system's font.
     StyleElement* toolbar = host().GetSettingPtr(1);
-    hostRecord->font = toolbar ? takeObject(host().CreateStyleFont(toolbar)) : nullptr;
+    if (toolbar)
+        hostRecord->font.reset(host().CreateStyleFont(toolbar));
     frame->windowStyle = host().GetSettingPtr(frame->windowStyleIndex);
     // A docked window is never layered; the file keeps its values.
     if (slitWindow()) {
@@ -48,8 +49,8 @@ void applyBaseRules(PluginFrameState* frame) {
         frame->alphaEnabled = false;
     }
     if (frame->sctEnabled) {
-        dropObject(*colorKeyBrush());
-        *colorKeyBrush() = takeObject(CreateSolidBrush(frame->sctColor));
+        colorKeyBrush().reset(); // the old brush goes before the new one is made
+        colorKeyBrush().reset(CreateSolidBrush(frame->sctColor));
     }
     contentReadSettings();
 }

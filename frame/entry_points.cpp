@@ -9,7 +9,7 @@
 #include "base_settings.h"
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "gdi_objects.h"
+#include "engine/owners.h"
 #include "host_functions.h"
 #include "host_interface.h"
 #include "host_messages.h"
@@ -157,9 +157,9 @@ int stopPlugin() {
         tellSlit(slitWindow(), SLIT_MSG_REMOVE, frame->window);
         setSlitWindow(nullptr);
     }
-    dropObject(hostState()->font);
-    dropObject(*colorKeyBrush());
-    dropObject(frame->surface);
+    hostState()->font.reset();
+    colorKeyBrush().reset();
+    frame->surface.reset();
     if (frame->window)
         DestroyWindow(frame->window);
     frame->window = nullptr;

@@ -4,7 +4,7 @@
 namespace {
 HostState hostRecord;
 PluginFrameState frameRecord;
-HBRUSH keyBrush = nullptr; // solid brush in sctColor, made while sctEnabled is read as on
+GdiObject<HBRUSH> keyBrush;
 HWND slit = nullptr;
 }
 
@@ -16,8 +16,8 @@ PluginFrameState* frameState() {
     return &frameRecord;
 }
 
-HBRUSH* colorKeyBrush() {
-    return &keyBrush;
+GdiObject<HBRUSH>& colorKeyBrush() {
+    return keyBrush;
 }
 
 HWND slitWindow() {

@@ -1,8 +1,11 @@
 // frame_state.h — the records and globals through which the frame shares its state with the
 // content. Every field is written on the host's thread; `surface` only by the surface code.
+// The records own the drawing objects they hold; endPlugin empties them in the order GDI needs.
 #pragma once
 
 #include <windows.h>
+
+#include "engine/owners.h"
 
 #include "host_interface.h"
 
@@ -10,13 +13,13 @@ enum { FRAME_PATH_SIZE = 260 };
 
 struct HostState {
     HWND hostWindow; // from GetBBWnd at start; target of host messages
-    HFONT font;      // made by every base settings read, owned by the frame
+    GdiObject<HFONT> font; // made by every base settings read
 };
 
 struct PluginFrameState {
     HINSTANCE instance;
     HWND window;    // set when creation returns
-    HBITMAP surface; // cached composed picture, or null
+    GdiObject<HBITMAP> surface; // cached composed picture, or null
     bool inSlit;
     int x;
     int y;
@@ -37,8 +40,8 @@ struct PluginFrameState {
 HostState* hostState();
 PluginFrameState* frameState();
 
-// The colour-key brush's location, so that the caller always sees the current brush.
-HBRUSH* colorKeyBrush();
+// The solid brush in sctColor, made while sctEnabled is read as on.
+GdiObject<HBRUSH>& colorKeyBrush();
 
 // The slit's window while docked, null while free-standing: the frame's one test for docking.
 HWND slitWindow();

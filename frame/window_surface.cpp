@@ -4,7 +4,7 @@
 
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "gdi_objects.h"
+#include "engine/owners.h"
 #include "host_functions.h"
 
 namespace {
@@ -16,7 +16,7 @@ bool onWindowThread(HWND window) {
 
 void redrawOnWindowThread() {
     PluginFrameState* frame = frameState();
-    dropObject(frame->surface);
+    frame->surface.reset();
     // Without a window an invalidation would reach every window on the desktop.
     if (!frame->window)
         return;
@@ -72,39 +72,35 @@ void resetPostedRedraw() {
     InterlockedExchange(&redrawPosted, 0);
 }
 
-HBITMAP composeSurface(HDC dc) {
+bool composeSurface(HDC dc) {
     PluginFrameState* frame = frameState();
     // Nothing is drawn for an empty window; the next paint or redraw tries again.
     if (frame->width <= 0 || frame->height <= 0)
-        return nullptr;
-    frame->surface = takeObject(createSurface(dc, frame->width, frame->height));
-    if (!frame->surface)
-        return nullptr;
-    HBITMAP previous = static_cast<HBITMAP>(SelectObject(dc, frame->surface));
+        return false;
+    frame->surface.reset(createSurface(dc, frame->width, frame->height));
+    if (!frame->surface.get())
+        return false;
+    Selection surface(dc, frame->surface.get());
 
     RECT whole = {0, 0, frame->width, frame->height};
     if (frame->sctEnabled)
-        FillRect(dc, &whole, *colorKeyBrush());
+        FillRect(dc, &whole, colorKeyBrush().get());
     else
         drawStyleGradient(dc, &whole, frame->windowStyle);
-    {
-        Selection font(dc, hostState()->font);
-        SetBkMode(dc, TRANSPARENT);
-        setStyleTextColor(dc, frame->windowStyle);
-        contentPaint(dc);
-    }
-    return previous;
+    Selection font(dc, hostState()->font.get());
+    SetBkMode(dc, TRANSPARENT);
+    setStyleTextColor(dc, frame->windowStyle);
+    contentPaint(dc);
+    return true;
 }
 
 void paintWindow() {
     PluginFrameState* frame = frameState();
     PaintSession paint(frame->window);
     MemoryDC memory(paint.get());
-    HBITMAP previous = frame->surface ? static_cast<HBITMAP>(SelectObject(memory.get(), frame->surface))
-                                      : composeSurface(memory.get());
-    if (!previous)
+    if (!frame->surface.get() && !composeSurface(memory.get()))
         return;
-    RestoreSelection restore(memory.get(), previous);
+    Selection surface(memory.get(), frame->surface.get());
     const RECT& area = paint.area();
     BitBlt(paint.get(), area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(), area.left,
            area.top, SRCCOPY);
@@ -112,12 +108,11 @@ void paintWindow() {
 
 void presentLayered() {
     PluginFrameState* frame = frameState();
-    ScreenDC screen;
+    WindowDC screen;
     MemoryDC memory(screen.get());
-    HBITMAP previous = composeSurface(memory.get());
-    if (!previous)
+    if (!composeSurface(memory.get()))
         return;
-    RestoreSelection restore(memory.get(), previous);
+    Selection surface(memory.get(), frame->surface.get());
 
     SIZE size = {frame->width, frame->height};
     POINT origin = {0, 0};

@@ -21,9 +21,9 @@ void carryOutPostedRedraw();
 void resetPostedRedraw();
 
 void paintWindow();
-// Composes a new surface into dc; answers the bitmap it replaced there, or null when no
-// surface could be made (dc is then unchanged).
-HBITMAP composeSurface(HDC dc);
+// Composes a new surface with dc's help and keeps it in the frame's record; dc holds what it
+// held before. False when no surface could be made.
+bool composeSurface(HDC dc);
 void presentLayered();
 
 // Both skip a null element.

@@ -3,6 +3,7 @@
 #include "engine/bounded_format.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
+#include "engine/owners.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
@@ -39,19 +40,16 @@ StyleElement* readStyle(const char* key) {
 // the font's measured cell height is the height of the title bar, the description offset and
 // each row alike.
 int32_t measuredCellHeight(HFONT font) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ previous = SelectObject(dc, font);
+    WindowDC screen;
+    MemoryDC dc(screen.get());
+    Selection fontSelection(dc.get(), font);
     TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    GetTextMetricsA(dc.get(), &metrics);
     return metrics.tmHeight > 0 ? metrics.tmHeight : 1;
 }
 
 void deriveMetrics() {
-    HFONT font = hostState()->font;
+    HFONT font = hostState()->font.get();
     LOGFONTA logFont = {};
     int32_t storedHeight = 0;
     if (font && GetObjectA(font, sizeof logFont.lfHeight, &logFont) > 0)

@@ -4,7 +4,7 @@
 #include "engine/feed_lock.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_objects.h"
+#include "engine/owners.h"
 #include "frame/window_surface.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
@@ -19,23 +19,7 @@
 namespace {
 
 ListViewState state = {-1, 0, {5, 2, 5, 2}, 0, 0, 0, 0};
-HPEN pen = nullptr; // the separator pen, owned
-
-// The off-screen picture of the list area, made and released within one paint.
-class ListBitmap {
-public:
-    ListBitmap(HDC dc, int32_t width, int32_t height) : bitmap(CreateCompatibleBitmap(dc, width, height)) {}
-    ~ListBitmap() {
-        if (bitmap)
-            DeleteObject(bitmap);
-    }
-    ListBitmap(const ListBitmap&) = delete;
-    ListBitmap& operator=(const ListBitmap&) = delete;
-    HBITMAP get() const { return bitmap; }
-
-private:
-    HBITMAP bitmap;
-};
+GdiObject<HPEN> pen; // the separator pen
 
 void layout(const WINDOWPOS& position) {
     if (position.flags & SWP_NOSIZE)
@@ -133,19 +117,16 @@ ListViewState& listViewState() {
 }
 
 void replaceSeparatorPen(COLORREF colour) {
-    releaseSeparatorPen();
-    pen = CreatePen(PS_SOLID, 1, colour);
+    pen.reset(); // the old pen goes before the new one is made
+    pen.reset(CreatePen(PS_SOLID, 1, colour));
 }
 
 HPEN separatorPen() {
-    return pen;
+    return pen.get();
 }
 
 void releaseSeparatorPen() {
-    if (pen) {
-        DeleteObject(pen);
-        pen = nullptr;
-    }
+    pen.reset();
 }
 
 int32_t hitTestLine(int32_t x, int32_t y) {
@@ -184,18 +165,19 @@ void contentPaint(HDC dc) {
         return;
 
     MemoryDC memory(dc);
-    ListBitmap bitmap(dc, view.listAreaWidth, view.listAreaHeight);
+    // The off-screen picture of the list area, made and released within one paint.
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, view.listAreaWidth, view.listAreaHeight));
     if (!memory.get() || !bitmap.get())
         return;
     Selection bitmapSelection(memory.get(), bitmap.get());
     RECT area = {0, 0, view.listAreaWidth, view.listAreaHeight};
     if (frameState()->sctEnabled)
-        FillRect(memory.get(), &area, *colorKeyBrush());
+        FillRect(memory.get(), &area, colorKeyBrush().get());
     else
         drawStyleGradient(memory.get(), &area, settings.listStyle);
     {
-        Selection fontSelection(memory.get(), hostState()->font);
-        Selection penSelection(memory.get(), pen);
+        Selection fontSelection(memory.get(), hostState()->font.get());
+        Selection penSelection(memory.get(), pen.get());
         SetBkMode(memory.get(), TRANSPARENT);
         FeedLock lock;
         paintLines(memory.get(), view, settings);

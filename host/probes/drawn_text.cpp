@@ -2,6 +2,8 @@
 // runs as it would have; the records are guarded by a lock, as a plugin may draw on any thread.
 #include "host/probes/drawn_text.h"
 
+#include "engine/owners.h"
+
 #include "host/probes/import_patch.h"
 
 namespace devhost {
@@ -23,18 +25,18 @@ int WINAPI recordingDrawText(HDC dc, LPCSTR text, int length, LPRECT rect, UINT 
         drawn.text = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
         drawn.rect = rect ? *rect : RECT{};
         drawn.format = format;
-        AcquireSRWLockExclusive(&textsLock);
+        ExclusiveHold hold(textsLock);
         texts.push_back(drawn);
-        ReleaseSRWLockExclusive(&textsLock);
     }
     return systemFunction<DrawTextFn>("user32.dll", "DrawTextA")(dc, text, length, rect, format);
 }
 
 HBITMAP WINAPI recordingCreateDibSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                                          DWORD offset) {
-    AcquireSRWLockExclusive(&textsLock);
-    texts.clear();
-    ReleaseSRWLockExclusive(&textsLock);
+    {
+        ExclusiveHold hold(textsLock);
+        texts.clear();
+    }
     return systemFunction<CreateDibSectionFn>("gdi32.dll", "CreateDIBSection")(dc, info, usage, bits, section,
                                                                                offset);
 }
@@ -49,16 +51,13 @@ bool recordDrawnTexts(HMODULE module) {
 }
 
 std::vector<DrawnText> drawnTexts() {
-    AcquireSRWLockShared(&textsLock);
-    std::vector<DrawnText> copy = texts;
-    ReleaseSRWLockShared(&textsLock);
-    return copy;
+    SharedHold hold(textsLock);
+    return texts;
 }
 
 void forgetDrawnTexts() {
-    AcquireSRWLockExclusive(&textsLock);
+    ExclusiveHold hold(textsLock);
     texts.clear();
-    ReleaseSRWLockExclusive(&textsLock);
 }
 
 } // namespace devhost

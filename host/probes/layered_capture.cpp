@@ -3,6 +3,8 @@
 // records are guarded by a lock.
 #include "host/probes/layered_capture.h"
 
+#include "engine/owners.h"
+
 #include "host/probes/import_patch.h"
 #include "host/probes/window_picture.h"
 
@@ -72,14 +74,15 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
         if (copyPixels(source, from.x, from.y, extent.cx, extent.cy, update.picture))
             applyTransparency(update.picture, flags, key, blend);
     }
-    AcquireSRWLockExclusive(&recordsLock);
-    dropClosedWindows();
-    LayeredUpdate& record = records[window];
-    update.calls = record.calls + 1;
-    if (update.picture.rgba.empty())
-        update.picture = record.picture; // an update without a source keeps the picture
-    record = update;
-    ReleaseSRWLockExclusive(&recordsLock);
+    {
+        ExclusiveHold hold(recordsLock);
+        dropClosedWindows();
+        LayeredUpdate& record = records[window];
+        update.calls = record.calls + 1;
+        if (update.picture.rgba.empty())
+            update.picture = record.picture; // an update without a source keeps the picture
+        record = update;
+    }
     SetLastError(error);
     return result;
 }
@@ -91,25 +94,22 @@ bool recordLayeredUpdates(HMODULE module) {
 }
 
 bool lastLayeredUpdate(HWND window, LayeredUpdate& update) {
-    AcquireSRWLockShared(&recordsLock);
+    SharedHold hold(recordsLock);
     auto found = records.find(window);
-    bool known = found != records.end();
-    if (known)
-        update = found->second;
-    ReleaseSRWLockShared(&recordsLock);
-    return known;
+    if (found == records.end())
+        return false;
+    update = found->second;
+    return true;
 }
 
 void forgetClosedWindows() {
-    AcquireSRWLockExclusive(&recordsLock);
+    ExclusiveHold hold(recordsLock);
     dropClosedWindows();
-    ReleaseSRWLockExclusive(&recordsLock);
 }
 
 void forgetLayeredUpdates() {
-    AcquireSRWLockExclusive(&recordsLock);
+    ExclusiveHold hold(recordsLock);
     records.clear();
-    ReleaseSRWLockExclusive(&recordsLock);
 }
 
 } // namespace devhost

@@ -1,6 +1,8 @@
 // window_picture.cpp — reading a window's pixels back.
 #include "host/probes/window_picture.h"
 
+#include "engine/owners.h"
+
 #include "host/probes/layered_capture.h"
 
 namespace devhost {
@@ -16,12 +18,12 @@ bool copyPixels(HDC source, int x, int y, int width, int height, Picture& pictur
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!copy)
+    GdiObject<HBITMAP> copy(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!copy.get())
         return false;
-    HDC memory = CreateCompatibleDC(source);
-    HGDIOBJ previous = SelectObject(memory, copy);
-    bool copied = BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY) != 0;
+    MemoryDC memory(source);
+    Selection selection(memory.get(), copy.get());
+    bool copied = BitBlt(memory.get(), 0, 0, width, height, source, x, y, SRCCOPY) != 0;
     GdiFlush();
     if (copied) {
         picture.width = width;
@@ -35,9 +37,6 @@ bool copyPixels(HDC source, int x, int y, int width, int height, Picture& pictur
             picture.rgba[i + 3] = 255;
         }
     }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(copy);
     return copied;
 }
 

@@ -1,6 +1,8 @@
 // contract_record.cpp — the records behind one lock.
 #include "host/shell/contract_record.h"
 
+#include "engine/owners.h"
+
 namespace devhost {
 namespace {
 
@@ -10,51 +12,43 @@ GradientCall gradient = {};
 bool gradientSeen = false;
 std::vector<std::string> faults;
 
-class Exclusive {
-public:
-    Exclusive() { AcquireSRWLockExclusive(&recordLock); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&recordLock); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-};
-
 } // namespace
 
 void recordSettingsRequest(const char* function, const char* path, const char* key) {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     requests.push_back({function, path ? path : "", key ? key : ""});
 }
 
 std::vector<SettingsRequest> settingsRequests() {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     return requests;
 }
 
 void recordGradientCall(HDC dc, const RECT* rect, StyleElement* element, bool bordered) {
     GradientCall call = {dc ? GetCurrentObject(dc, OBJ_BITMAP) : nullptr, rect ? *rect : RECT{}, element, bordered};
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     gradient = call;
     gradientSeen = true;
 }
 
 bool lastGradientCall(GradientCall& call) {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     call = gradient;
     return gradientSeen;
 }
 
 void reportContractFault(const std::string& text) {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     faults.push_back(text);
 }
 
 std::vector<std::string> contractFaults() {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     return faults;
 }
 
 void forgetContractRecord() {
-    Exclusive hold;
+    ExclusiveHold hold(recordLock);
     requests.clear();
     gradient = {};
     gradientSeen = false;

@@ -1,6 +1,8 @@
 // host_style.cpp — style defaults, the style file and drawing from an element.
 #include "host/shell/host_style.h"
 
+#include "engine/owners.h"
+
 #include "host/shell/rc_settings.h"
 
 #include <cstdio>
@@ -99,9 +101,8 @@ void fillStyleGradient(HDC dc, const RECT& rect, const StyleElement& element) {
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     if (element.gradient == STYLE_SOLID || element.color == element.colorTo) {
-        HBRUSH brush = CreateSolidBrush(element.color);
-        FillRect(dc, &rect, brush);
-        DeleteObject(brush);
+        GdiObject<HBRUSH> brush(CreateSolidBrush(element.color));
+        FillRect(dc, &rect, brush.get());
         return;
     }
     TRIVERTEX corners[2] = {};

@@ -10,7 +10,7 @@
 #include "engine/feed_lock.h"
 #include "frame/entry_points.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_objects.h"
+#include "engine/owners.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"
@@ -92,10 +92,8 @@ private:
 
 // One compose as a redraw does it: the cached surface dropped, a new one composed and kept.
 void composeOnce(HDC memory) {
-    dropObject(frameState()->surface);
-    HBITMAP previous = composeSurface(memory);
-    if (previous)
-        SelectObject(memory, previous);
+    frameState()->surface.reset();
+    composeSurface(memory);
 }
 
 void timeCompose(const char* label, HDC memory) {
@@ -127,7 +125,7 @@ bool benchPainting() {
     std::printf("\nPainting: composeSurface of a %dx%d window, title bar, %d description rows, %d rows of %d px shown\n",
                 frame.width, frame.height, settings.descriptionLines, rows, settings.lineHeight);
 
-    ScreenDC screen;
+    WindowDC screen;
     MemoryDC memory(screen.get());
     if (!memory.get()) {
         std::printf("compose: no memory device context\n");

@@ -24,7 +24,7 @@ TEST_F(HostedPlugin, WithoutASettingsFileEveryKeyHasItsDefault) {
     EXPECT_FALSE(f.inSlit);
     EXPECT_EQ(f.windowStyleIndex, -1);
     EXPECT_EQ(f.windowStyle, GetSettingPtr(-1));
-    EXPECT_EQ(*probe().colorKeyBrush(), nullptr);
+    EXPECT_EQ(probe().colorKeyBrush().get(), nullptr);
 
     RECT rect;
     GetWindowRect(window(), &rect);
@@ -114,7 +114,7 @@ TEST_F(HostedPlugin, ColourKeyWithoutAColourIsMagenta) {
     copy.writeSettings("Skimlet.sctEnabled: true\n");
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(frame().sctColor, RGB(255, 0, 255));
-    HBRUSH brush = *probe().colorKeyBrush();
+    HBRUSH brush = probe().colorKeyBrush().get();
     ASSERT_NE(brush, nullptr);
     LOGBRUSH shape;
     ASSERT_EQ(GetObjectA(brush, sizeof shape, &shape), static_cast<int>(sizeof shape));

@@ -85,8 +85,8 @@ TEST_F(HostedPlugin, StartRegistersTheWindowAndCallsTheContentInOrder) {
     EXPECT_EQ(log(), "shutdown\n");
     EXPECT_FALSE(IsWindow(stopped));
     EXPECT_FALSE(classRegistered(copy.module()));
-    EXPECT_EQ(frame().surface, nullptr);
-    EXPECT_EQ(probe().hostState()->font, nullptr);
+    EXPECT_EQ(frame().surface.get(), nullptr);
+    EXPECT_EQ(probe().hostState()->font.get(), nullptr);
 }
 
 // The content stops its work first, while everything it may still touch exists; the slit is
@@ -107,7 +107,7 @@ TEST_F(HostedPlugin, StopCallsTheContentFirstWhileWindowFontAndSurfaceExist) {
         SCOPED_TRACE(c.name);
         copy.writeSettings(c.settings);
         ASSERT_EQ(start(c.mode), 0);
-        ASSERT_NE(frame().surface, nullptr);
+        ASSERT_NE(frame().surface.get(), nullptr);
         HWND stopped = window();
         record().shutdown = {};
         size_t slitMessages = devhost::slitRecords().size();

@@ -77,9 +77,9 @@ TEST_F(HostedPlugin, SettingsReadsReplaceTheFontAndBrushReleasingTheOldOnes) {
     // Off again: the brush stays until the stop deletes it.
     copy.writeSettings("");
     send("@Skimlet.settings.read");
-    EXPECT_NE(*probe().colorKeyBrush(), nullptr);
+    EXPECT_NE(probe().colorKeyBrush().get(), nullptr);
     ASSERT_EQ(stop(), 1);
-    EXPECT_EQ(*probe().colorKeyBrush(), nullptr);
+    EXPECT_EQ(probe().colorKeyBrush().get(), nullptr);
     expectNothingHeld(probe().gdiAudit());
 }
 

@@ -81,7 +81,7 @@ TEST_F(SettingsAccessTest, AHostWithoutAToolbarElementIsNotAskedForItsFont) {
     nullFontElements = 0;
     broadcast("@Skimlet.settings.read");
     EXPECT_EQ(nullFontElements, 0);
-    EXPECT_EQ(hostState()->font, nullptr);
+    EXPECT_EQ(hostState()->font.get(), nullptr);
     // Text is then drawn in the system's font, and the lines are as high as its cell.
     EXPECT_GE(feedSettings().fontHeight, 1);
     EXPECT_EQ(feedSettings().lineHeight, 3 * feedSettings().fontHeight);

@@ -6,7 +6,7 @@
 #include "frame/broadcast_dispatch.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_audit.h"
+#include "engine/gdi_audit.h"
 #include "frame/host_functions.h"
 #include "frame/host_messages.h"
 #include "frame/identity.h"
@@ -168,9 +168,9 @@ void contentShutdown() {
     ShutdownSight& sight = record.shutdown;
     sight.seen = true;
     sight.windowAlive = state->window && IsWindow(state->window);
-    sight.fontAlive = objectAlive(hostState()->font, OBJ_FONT);
-    sight.surfaceAlive = objectAlive(state->surface, OBJ_BITMAP);
-    sight.brushAlive = objectAlive(*colorKeyBrush(), OBJ_BRUSH);
+    sight.fontAlive = objectAlive(hostState()->font.get(), OBJ_FONT);
+    sight.surfaceAlive = objectAlive(state->surface.get(), OBJ_BITMAP);
+    sight.brushAlive = objectAlive(colorKeyBrush().get(), OBJ_BRUSH);
     sight.slit = slitWindow();
     sight.parent = state->window ? GetParent(state->window) : nullptr;
     initialised = false;

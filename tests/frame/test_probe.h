@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
+#include "engine/gdi_audit.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_audit.h"
 
 enum { TEST_MAX_SYSCOMMANDS = 16 };
 
@@ -71,7 +71,7 @@ const RECT TEST_SPOT = {2, 2, 12, 12};
 struct TestPluginProbe {
     HostState* (*hostState)();
     PluginFrameState* (*frameState)();
-    HBRUSH* (*colorKeyBrush)();
+    GdiObject<HBRUSH>& (*colorKeyBrush)();
     const char* (*commandPrefix)();
     HWND (*slitWindow)();
     void (*requestRedraw)();

@@ -146,7 +146,7 @@ TEST_F(HostedPlugin, MovesAreTrackedWithoutRedrawAndResizesRedraw) {
     settle();
     EXPECT_EQ(frame().x, 222);
     EXPECT_EQ(frame().y, 111);
-    EXPECT_NE(frame().surface, nullptr); // the cached picture survives a move
+    EXPECT_NE(frame().surface.get(), nullptr); // the cached picture survives a move
     EXPECT_EQ(record().paints, paints);
 
     SetWindowPos(window(), nullptr, 0, 0, 140, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

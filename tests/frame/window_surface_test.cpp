@@ -41,7 +41,7 @@ TEST_P(Transparency, ExtendedStyleAndLayeredUpdateFollowTheSettings) {
     EXPECT_TRUE(update.sourcePointGiven);
     EXPECT_EQ(update.sourcePoint.x, 0);
     EXPECT_EQ(update.sourcePoint.y, 0);
-    EXPECT_EQ(update.sourceBitmap, frame().surface);
+    EXPECT_EQ(update.sourceBitmap, frame().surface.get());
     EXPECT_EQ(layeredPixel(TEST_SPOT.left + 1, TEST_SPOT.top + 1), static_cast<COLORREF>(record().paintColor));
     EXPECT_EQ(update.flags, c.flags);
     EXPECT_EQ(update.colorKey, c.key);
@@ -133,7 +133,7 @@ TEST_F(HostedPlugin, OrdinaryWindowPaintsFromTheCacheUntilARedraw) {
     ASSERT_EQ(start(), 0);
     int paints = record().paints;
     ASSERT_EQ(paints, 1);
-    ASSERT_NE(frame().surface, nullptr);
+    ASSERT_NE(frame().surface.get(), nullptr);
     EXPECT_EQ(windowPixel(window(), TEST_SPOT.left + 1, TEST_SPOT.top + 1), static_cast<COLORREF>(record().paintColor));
 
     for (int i = 0; i < 2; ++i) {
@@ -144,7 +144,7 @@ TEST_F(HostedPlugin, OrdinaryWindowPaintsFromTheCacheUntilARedraw) {
 
     record().paintColor = RGB(200, 10, 10);
     probe().requestRedraw();
-    EXPECT_EQ(frame().surface, nullptr);
+    EXPECT_EQ(frame().surface.get(), nullptr);
     settle();
     EXPECT_EQ(record().paints, paints + 1);
     EXPECT_EQ(windowPixel(window(), TEST_SPOT.left + 1, TEST_SPOT.top + 1), RGB(200, 10, 10));
@@ -179,9 +179,9 @@ TEST_F(HostedPlugin, ContentPaintsOnTheSurfaceWithTheFrameFontAndStyle) {
         copy.writeSettings(std::string("Skimlet.width: 90\nSkimlet.height: 70\nSkimlet.style.window: ") + c.style + "\n");
         send("@Skimlet.settings.read");
         const TestContentRecord& seen = record();
-        EXPECT_EQ(seen.selectedFont, probe().hostState()->font);
+        EXPECT_EQ(seen.selectedFont, probe().hostState()->font.get());
         EXPECT_NE(seen.selectedFont, nullptr);
-        EXPECT_EQ(seen.selectedBitmap, frame().surface);
+        EXPECT_EQ(seen.selectedBitmap, frame().surface.get());
         EXPECT_EQ(seen.backgroundMode, TRANSPARENT);
         EXPECT_EQ(seen.surfaceShape.dsBm.bmWidth, 90);
         EXPECT_EQ(seen.surfaceShape.dsBm.bmHeight, 70);
@@ -192,7 +192,7 @@ TEST_F(HostedPlugin, ContentPaintsOnTheSurfaceWithTheFrameFontAndStyle) {
         if (element) {
             devhost::GradientCall gradient;
             ASSERT_TRUE(devhost::lastGradientCall(gradient));
-            EXPECT_EQ(gradient.bitmap, frame().surface);
+            EXPECT_EQ(gradient.bitmap, frame().surface.get());
             EXPECT_EQ(gradient.element, element);
             EXPECT_EQ(gradient.rect.left, 0);
             EXPECT_EQ(gradient.rect.top, 0);
@@ -214,11 +214,11 @@ TEST_F(HostedPlugin, EmptyWindowComposesNothingAndRecovers) {
     copy.writeSettings("Skimlet.width: 0\nSkimlet.height: 50\n");
     ASSERT_EQ(start(), 0);
     EXPECT_EQ(record().paints, 0);
-    EXPECT_EQ(frame().surface, nullptr);
+    EXPECT_EQ(frame().surface.get(), nullptr);
     SetWindowPos(window(), nullptr, 0, 0, 30, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     settle();
     EXPECT_EQ(record().paints, 1);
-    EXPECT_NE(frame().surface, nullptr);
+    EXPECT_NE(frame().surface.get(), nullptr);
 }
 
 struct RedrawStorm {
@@ -264,7 +264,7 @@ TEST_P(RedrawThreads, RequestsFromAnotherThreadAreCarriedOutOnTheWindowThread) {
     if (layered) {
         EXPECT_EQ(layeredPixel(TEST_SPOT.left + 1, TEST_SPOT.top + 1), RGB(1, 99, 201));
     } else {
-        EXPECT_NE(frame().surface, nullptr);
+        EXPECT_NE(frame().surface.get(), nullptr);
         EXPECT_EQ(windowPixel(window(), TEST_SPOT.left + 1, TEST_SPOT.top + 1), RGB(1, 99, 201));
     }
     // Everything posted has been carried out: a further request is composed at once again.

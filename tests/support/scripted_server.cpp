@@ -24,25 +24,22 @@ constexpr int maxBacklogFillers = 8;
 ScriptedServer::ScriptedServer() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    InitializeCriticalSection(&lock);
     InitializeConditionVariable(&progress);
 }
 
 ScriptedServer::~ScriptedServer() {
     stop();
-    DeleteCriticalSection(&lock);
     WSACleanup();
 }
 
 bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies) {
-    if (thread || listener != INVALID_SOCKET || replies.empty())
+    if (thread.started() || listener != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
     if (!listenOn(address, SOMAXCONN))
         return false;
     stopping = false;
-    thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
-    if (!thread) {
+    if (!thread.start(threadMain, this)) {
         closesocket(listener);
         listener = INVALID_SOCKET;
         return false;
@@ -51,7 +48,7 @@ bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply
 }
 
 bool ScriptedServer::startNeverAccepting(const std::string& address) {
-    if (thread || listener != INVALID_SOCKET || !listenOn(address, 0))
+    if (thread.started() || listener != INVALID_SOCKET || !listenOn(address, 0))
         return false;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
@@ -93,11 +90,7 @@ bool ScriptedServer::startNeverAccepting(const std::string& address) {
 
 void ScriptedServer::stop() {
     stopping = true;
-    if (thread) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-        thread = nullptr;
-    }
+    thread.join();
     for (SOCKET filler : backlogFillers)
         closesocket(filler);
     backlogFillers.clear();
@@ -136,10 +129,8 @@ bool ScriptedServer::waitForClosed(int count, DWORD timeoutMs) {
 }
 
 std::vector<std::string> ScriptedServer::received() {
-    EnterCriticalSection(&lock);
-    std::vector<std::string> copy = connectionBytes;
-    LeaveCriticalSection(&lock);
-    return copy;
+    SectionHold hold(lock);
+    return connectionBytes;
 }
 
 int ScriptedServer::countOf(bool closed) const {
@@ -148,16 +139,15 @@ int ScriptedServer::countOf(bool closed) const {
 
 bool ScriptedServer::waitForCount(bool closed, int count, DWORD timeoutMs) {
     DWORD startTick = GetTickCount();
-    EnterCriticalSection(&lock);
+    SectionHold hold(lock);
     bool reached = countOf(closed) >= count;
     while (!reached) {
         DWORD elapsed = GetTickCount() - startTick;
         if (elapsed >= timeoutMs)
             break;
-        SleepConditionVariableCS(&progress, &lock, timeoutMs - elapsed);
+        SleepConditionVariableCS(&progress, lock.get(), timeoutMs - elapsed);
         reached = countOf(closed) >= count;
     }
-    LeaveCriticalSection(&lock);
     return reached;
 }
 
@@ -214,17 +204,15 @@ void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& rep
 }
 
 void ScriptedServer::countReply() {
-    EnterCriticalSection(&lock);
+    SectionHold hold(lock);
     ++repliesSent;
     WakeAllConditionVariable(&progress);
-    LeaveCriticalSection(&lock);
 }
 
 void ScriptedServer::recordEnded(std::string bytes) {
-    EnterCriticalSection(&lock);
+    SectionHold hold(lock);
     connectionBytes.push_back(std::move(bytes));
     WakeAllConditionVariable(&progress);
-    LeaveCriticalSection(&lock);
 }
 
 bool ScriptedServer::waitUntilReady(SOCKET target, bool forWriting, DWORD timeoutMs) {

@@ -6,6 +6,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "engine/owners.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -62,9 +64,9 @@ private:
 
     std::vector<ScriptedReply> script;
     SOCKET listener = INVALID_SOCKET; // used by the thread while it runs
-    HANDLE thread = nullptr;
+    WorkerThread thread;
     std::atomic<bool> stopping{false};
-    CRITICAL_SECTION lock;
+    CriticalSection lock;
     CONDITION_VARIABLE progress;              // signalled whenever one of the two below grows
     int repliesSent = 0;                      // guarded by lock
     std::vector<std::string> connectionBytes; // one per ended connection; guarded by lock

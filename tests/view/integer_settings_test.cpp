@@ -8,7 +8,7 @@
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_objects.h"
+#include "engine/owners.h"
 #include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "view/feed_settings_record.h"
@@ -99,17 +99,14 @@ HWND pluginWindow() {
 void paint() {
     requestRedraw();
     UpdateWindow(pluginWindow());
-    ScreenDC screen;
+    WindowDC screen;
     MemoryDC memory(screen.get());
-    HBITMAP bitmap = CreateCompatibleBitmap(screen.get(), 64, 64);
-    ASSERT_NE(bitmap, nullptr);
-    {
-        Selection bitmapSelection(memory.get(), bitmap);
-        Selection fontSelection(memory.get(), hostState()->font);
-        SetBkMode(memory.get(), TRANSPARENT);
-        contentPaint(memory.get());
-    }
-    DeleteObject(bitmap);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), 64, 64));
+    ASSERT_NE(bitmap.get(), nullptr);
+    Selection bitmapSelection(memory.get(), bitmap.get());
+    Selection fontSelection(memory.get(), hostState()->font.get());
+    SetBkMode(memory.get(), TRANSPARENT);
+    contentPaint(memory.get());
 }
 
 const WPARAM navigationKeys[] = {VK_RETURN, VK_PRIOR, VK_NEXT, VK_END, VK_HOME, VK_UP, VK_DOWN};

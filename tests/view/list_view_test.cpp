@@ -6,7 +6,7 @@
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "frame/gdi_objects.h"
+#include "engine/owners.h"
 #include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
@@ -117,11 +117,11 @@ void carryOutPostedRedraws() {
 bool redrawnBy(const std::function<void()>& action) {
     carryOutPostedRedraws();
     UpdateWindow(pluginWindow());
-    EXPECT_NE(frameState()->surface, nullptr) << "no picture was painted before the action";
+    EXPECT_NE(frameState()->surface.get(), nullptr) << "no picture was painted before the action";
     action();
     carryOutPostedRedraws();
     RECT pending;
-    return frameState()->surface == nullptr && GetUpdateRect(pluginWindow(), &pending, FALSE);
+    return frameState()->surface.get() == nullptr && GetUpdateRect(pluginWindow(), &pending, FALSE);
 }
 
 // Holds Ctrl down through real keyboard input, as a person would, for GetAsyncKeyState.
@@ -169,20 +169,19 @@ int area(RECT rect) {
 // The picture the frame composes for the window now, read back from the surface.
 devhost::Picture composedPicture() {
     PluginFrameState* frame = frameState();
-    dropObject(frame->surface);
+    frame->surface.reset();
     devhost::Picture picture;
-    ScreenDC screen;
+    WindowDC screen;
     MemoryDC memory(screen.get());
-    HBITMAP previous = composeSurface(memory.get());
-    if (previous) {
+    if (composeSurface(memory.get())) {
+        Selection surface(memory.get(), frame->surface.get());
         devhost::copyPixels(memory.get(), 0, 0, frame->width, frame->height, picture);
-        SelectObject(memory.get(), previous);
     }
     return picture;
 }
 
 int32_t cellHeight(HFONT font) {
-    ScreenDC screen;
+    WindowDC screen;
     MemoryDC memory(screen.get());
     Selection selection(memory.get(), font);
     TEXTMETRICA metrics = {};
@@ -693,10 +692,9 @@ protected:
     static constexpr int TOP_BELOW_BAR = 42; // the text area's top with the margin of 40 below
     // Reads the settings (a top margin of 40, the title bar on) with font in place of the
     // frame's, then checks the metrics and that paging, hit testing and the title bar follow.
-    void expectMetricsWith(HFONT font, int32_t expectedFontHeight, int32_t rows) {
+    void expectMetricsWith(GdiObject<HFONT>& font, int32_t expectedFontHeight, int32_t rows) {
         HostState* record = hostState();
-        HFONT frameFont = record->font;
-        record->font = font;
+        record->font.swap(font);
         contentReadSettings();
         giveItems(0, 28);
         EXPECT_EQ(feedSettings().fontHeight, expectedFontHeight);
@@ -715,7 +713,7 @@ protected:
         const RECT bar = {100, 0, WIDTH, expectedFontHeight};
         EXPECT_EQ(countColour(picture, SELECT_COLOUR, bar), area(bar));
         EXPECT_EQ(devhost::pixelColour(picture, 150, expectedFontHeight), WINDOW_COLOUR);
-        record->font = frameFont;
+        record->font.swap(font);
         contentReadSettings();
     }
 };
@@ -741,13 +739,13 @@ TEST_F(LineHeightTest, FontsWithoutAPositiveHeightAreAsHighAsTheirCell) {
                      std::to_string(c.descriptionLines));
         writeSettings(viewSettings("Skimlet.descriptionLines: " + std::to_string(c.descriptionLines) +
                                    "\nSkimlet.showTitlebar: true\nSkimlet.margin.top: 40\n"));
-        HFONT font = CreateFontA(c.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
-        ASSERT_NE(font, nullptr);
-        const int32_t expected = c.fontHeight > 0 ? c.fontHeight : cellHeight(font);
+        GdiObject<HFONT> font(CreateFontA(c.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                          "Tahoma"));
+        ASSERT_NE(font.get(), nullptr);
+        const int32_t expected = c.fontHeight > 0 ? c.fontHeight : cellHeight(font.get());
         ASSERT_GT(expected, 0);
         expectMetricsWith(font, expected, c.descriptionLines > 0 ? c.descriptionLines : 0);
-        DeleteObject(font);
     }
 }
 

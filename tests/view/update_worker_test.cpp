@@ -402,15 +402,15 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
     {
         Watchdog watchdog("commands and paints during a held download", generousMs);
-        ASSERT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
+        ASSERT_TRUE(pumpUntil([] { return frameState()->surface.get() != nullptr; }, generousMs / 2));
         broadcast("@Skimlet.feeds.toggle 1");
         EXPECT_EQ(shownTitles(), std::vector<std::string>{"Held"});
         // The toggle posted a redraw, which drops the picture; the paint that follows composes it again.
         MSG redraw;
         ASSERT_TRUE(PeekMessageA(&redraw, frameState()->window, FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE));
         DispatchMessageA(&redraw);
-        EXPECT_EQ(frameState()->surface, nullptr);
-        EXPECT_TRUE(pumpUntil([] { return frameState()->surface != nullptr; }, generousMs / 2));
+        EXPECT_EQ(frameState()->surface.get(), nullptr);
+        EXPECT_TRUE(pumpUntil([] { return frameState()->surface.get() != nullptr; }, generousMs / 2));
     }
     EXPECT_TRUE(updateRunning());
     Watchdog watchdog("stopUpdate during a held download", generousMs);

@@ -1,0 +1,235 @@
+// owners.h — the tree's one kit of owners: each object, handle, lock hold and thread has exactly
+// one, none can be copied, and each gives back what it holds when its scope ends. It lives at
+// the bottom layer so the engine uses the same locks, handles and sockets as everyone above it.
+// Sockets come from whichever Winsock header the includer took first; windows.h brings
+// winsock.h, and a file that needs winsock2.h includes it before this one.
+#pragma once
+
+#include <windows.h>
+
+#include "engine/gdi_audit.h"
+
+// A kernel handle: a thread, an event, a process, a pipe end.
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : handle(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle; }
+    void reset(HANDLE fresh = nullptr) {
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = fresh;
+    }
+
+private:
+    HANDLE handle;
+};
+
+class Socket {
+public:
+    explicit Socket(SOCKET s = INVALID_SOCKET) : owned(s) {}
+    ~Socket() { reset(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET get() const { return owned; }
+    void reset(SOCKET fresh = INVALID_SOCKET) {
+        if (owned != INVALID_SOCKET)
+            closesocket(owned);
+        owned = fresh;
+    }
+
+private:
+    SOCKET owned;
+};
+
+// A critical section for as long as the library, or the object holding it, exists.
+class CriticalSection {
+public:
+    CriticalSection() { InitializeCriticalSection(&section); }
+    ~CriticalSection() { DeleteCriticalSection(&section); }
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    CRITICAL_SECTION* get() { return &section; }
+
+private:
+    CRITICAL_SECTION section;
+};
+
+class SectionHold {
+public:
+    explicit SectionHold(CriticalSection& held) : section(held.get()) { EnterCriticalSection(section); }
+    ~SectionHold() { LeaveCriticalSection(section); }
+    SectionHold(const SectionHold&) = delete;
+    SectionHold& operator=(const SectionHold&) = delete;
+
+private:
+    CRITICAL_SECTION* section;
+};
+
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(SRWLOCK& held) : lock(&held) { AcquireSRWLockExclusive(lock); }
+    ~ExclusiveHold() { ReleaseSRWLockExclusive(lock); }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    SRWLOCK* lock;
+};
+
+class SharedHold {
+public:
+    explicit SharedHold(SRWLOCK& held) : lock(&held) { AcquireSRWLockShared(lock); }
+    ~SharedHold() { ReleaseSRWLockShared(lock); }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+
+private:
+    SRWLOCK* lock;
+};
+
+// A thread that is always waited for before its handle goes: a DLL may be unloaded under a
+// thread left running. The end of its scope waits without delivering messages, so only a
+// thread that no longer sends may be left to it; a window thread waits with awaitDelivering.
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    ~WorkerThread() { join(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // False when no thread could be made. A thread already held is joined first.
+    bool start(LPTHREAD_START_ROUTINE entry, void* argument) {
+        join();
+        thread.reset(CreateThread(nullptr, 0, entry, argument, 0, nullptr));
+        return thread.get() != nullptr;
+    }
+    bool started() const { return thread.get() != nullptr; }
+    HANDLE get() const { return thread.get(); }
+
+    // Waits for the thread while delivering the messages other threads send to this one; the
+    // handle stays. A sent message this thread has already noticed (a queue status check) no
+    // longer counts as new, so the wait asks for any waiting one.
+    void awaitDelivering() const {
+        HANDLE waited = thread.get();
+        if (!waited)
+            return;
+        for (;;) {
+            DWORD woken = MsgWaitForMultipleObjectsEx(1, &waited, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+            if (woken != WAIT_OBJECT_0 + 1)
+                return;
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    // Waits without delivering messages, then gives the handle back.
+    void join() {
+        if (!thread.get())
+            return;
+        WaitForSingleObject(thread.get(), INFINITE);
+        thread.reset();
+    }
+    // For a thread already awaited.
+    void forget() { thread.reset(); }
+
+private:
+    Handle thread;
+};
+
+// A font, brush, pen or bitmap. It must no longer be selected anywhere when it is released.
+template <class T> class GdiObject {
+public:
+    explicit GdiObject(T h = nullptr) : handle(nullptr) { reset(h); }
+    ~GdiObject() { reset(); }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    T get() const { return handle; }
+    void reset(T fresh = nullptr) {
+        if (handle) {
+            gdiAuditObjectReleasing(handle);
+            DeleteObject(handle);
+        }
+        handle = fresh;
+        gdiAuditObjectTaken(fresh);
+    }
+    void swap(GdiObject& other) {
+        T mine = handle;
+        handle = other.handle;
+        other.handle = mine;
+    }
+
+private:
+    T handle;
+};
+
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC compatible) : dc(CreateCompatibleDC(compatible)) { gdiAuditDCTaken(dc); }
+    ~MemoryDC() {
+        if (!dc)
+            return;
+        gdiAuditDCReleasing(dc);
+        DeleteDC(dc);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    HDC get() const { return dc; }
+
+private:
+    HDC dc;
+};
+
+// A window's device context; the screen's when the window is null.
+class WindowDC {
+public:
+    explicit WindowDC(HWND painted = nullptr) : window(painted), dc(GetDC(painted)) { gdiAuditDCTaken(dc); }
+    ~WindowDC() {
+        if (!dc)
+            return;
+        gdiAuditDCReleasing(dc);
+        ReleaseDC(window, dc);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC get() const { return dc; }
+
+private:
+    HWND window;
+    HDC dc;
+};
+
+class PaintSession {
+public:
+    explicit PaintSession(HWND painted) : window(painted), dc(BeginPaint(painted, &paint)) { gdiAuditDCTaken(dc); }
+    ~PaintSession() {
+        gdiAuditDCReleasing(dc);
+        EndPaint(window, &paint);
+    }
+    PaintSession(const PaintSession&) = delete;
+    PaintSession& operator=(const PaintSession&) = delete;
+    HDC get() const { return dc; }
+    const RECT& area() const { return paint.rcPaint; }
+
+private:
+    HWND window;
+    PAINTSTRUCT paint;
+    HDC dc;
+};
+
+// Selects an object for one scope and puts the previous one back; a null object selects nothing.
+class Selection {
+public:
+    Selection(HDC target, HGDIOBJ object) : dc(target), previous(object ? SelectObject(target, object) : nullptr) {}
+    ~Selection() {
+        if (previous)
+            SelectObject(dc, previous);
+    }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+private:
+    HDC dc;
+    HGDIOBJ previous;
+};

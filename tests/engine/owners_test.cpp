@@ -1,0 +1,226 @@
+// owners_test.cpp — each owner in the kit gives back what it holds when its scope ends, checked
+// through the system (GetCurrentObject, GetObjectType, a second thread trying the lock), not
+// through the owner's own view of itself.
+#include <winsock2.h>
+#include <windows.h>
+
+#include "engine/owners.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <type_traits>
+
+namespace {
+
+static_assert(!std::is_copy_constructible<Handle>::value && !std::is_copy_assignable<Handle>::value, "");
+static_assert(!std::is_copy_constructible<Socket>::value && !std::is_copy_assignable<Socket>::value, "");
+static_assert(!std::is_copy_constructible<CriticalSection>::value, "");
+static_assert(!std::is_copy_constructible<SectionHold>::value, "");
+static_assert(!std::is_copy_constructible<ExclusiveHold>::value, "");
+static_assert(!std::is_copy_constructible<SharedHold>::value, "");
+static_assert(!std::is_copy_constructible<WorkerThread>::value && !std::is_copy_assignable<WorkerThread>::value, "");
+static_assert(!std::is_copy_constructible<GdiObject<HBITMAP>>::value && !std::is_copy_assignable<GdiObject<HPEN>>::value,
+              "");
+static_assert(!std::is_copy_constructible<MemoryDC>::value && !std::is_copy_constructible<WindowDC>::value, "");
+static_assert(!std::is_copy_constructible<PaintSession>::value && !std::is_copy_constructible<Selection>::value, "");
+
+const DWORD generousMs = 10000;
+
+// Runs test on another thread and answers what it returned; false if it did not end in time.
+template <class Test> struct ThreadCall {
+    Test* test;
+    bool result;
+};
+
+template <class Test> DWORD WINAPI runThreadCall(void* argument) {
+    ThreadCall<Test>* call = static_cast<ThreadCall<Test>*>(argument);
+    call->result = (*call->test)();
+    return 0;
+}
+
+template <class Test> bool fromAnotherThread(Test test) {
+    ThreadCall<Test> call = {&test, false};
+    HANDLE thread = CreateThread(nullptr, 0, runThreadCall<Test>, &call, 0, nullptr);
+    if (!thread)
+        return false;
+    bool ended = WaitForSingleObject(thread, generousMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended && call.result;
+}
+
+TEST(GdiOwnersTest, SelectionPutsThePreviousObjectBack) {
+    MemoryDC memory(nullptr);
+    ASSERT_NE(memory.get(), nullptr);
+    const HGDIOBJ stockBitmap = GetCurrentObject(memory.get(), OBJ_BITMAP);
+    const HGDIOBJ stockPen = GetCurrentObject(memory.get(), OBJ_PEN);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(memory.get(), 4, 4));
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(1, 2, 3)));
+    ASSERT_NE(bitmap.get(), nullptr);
+    ASSERT_NE(pen.get(), nullptr);
+    {
+        Selection bitmapSelection(memory.get(), bitmap.get());
+        Selection penSelection(memory.get(), pen.get());
+        EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_BITMAP), bitmap.get());
+        EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_PEN), pen.get());
+    }
+    EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_BITMAP), stockBitmap);
+    EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_PEN), stockPen);
+    {
+        Selection nothing(memory.get(), nullptr);
+        EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_BITMAP), stockBitmap);
+    }
+    EXPECT_EQ(GetCurrentObject(memory.get(), OBJ_BITMAP), stockBitmap);
+}
+
+TEST(GdiOwnersTest, ObjectsAndContextsAreDeletedAtTheEndOfTheirScope) {
+    HBITMAP bitmapSeen = nullptr;
+    HDC memorySeen = nullptr;
+    {
+        WindowDC screen;
+        ASSERT_NE(screen.get(), nullptr);
+        MemoryDC memory(screen.get());
+        GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), 4, 4));
+        bitmapSeen = bitmap.get();
+        memorySeen = memory.get();
+        EXPECT_EQ(GetObjectType(bitmapSeen), static_cast<DWORD>(OBJ_BITMAP));
+        EXPECT_EQ(GetObjectType(memorySeen), static_cast<DWORD>(OBJ_MEMDC));
+    }
+    EXPECT_EQ(GetObjectType(bitmapSeen), 0u);
+    EXPECT_EQ(GetObjectType(memorySeen), 0u);
+}
+
+TEST(GdiOwnersTest, ResetDeletesTheOldObjectAndSwapExchanges) {
+    GdiObject<HBRUSH> first(CreateSolidBrush(RGB(1, 1, 1)));
+    GdiObject<HBRUSH> second(CreateSolidBrush(RGB(2, 2, 2)));
+    const HBRUSH firstSeen = first.get();
+    const HBRUSH secondSeen = second.get();
+    first.swap(second);
+    EXPECT_EQ(first.get(), secondSeen);
+    EXPECT_EQ(second.get(), firstSeen);
+    second.reset();
+    EXPECT_EQ(second.get(), nullptr);
+    EXPECT_EQ(GetObjectType(firstSeen), 0u);
+    EXPECT_EQ(GetObjectType(secondSeen), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+TEST(KernelOwnersTest, HandleAndSocketAreClosedAtTheEndOfTheirScope) {
+    HANDLE eventSeen = nullptr;
+    {
+        Handle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        eventSeen = event.get();
+        DWORD flags = 0;
+        EXPECT_TRUE(GetHandleInformation(eventSeen, &flags));
+    }
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(eventSeen, &flags));
+
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET socketSeen = INVALID_SOCKET;
+    int type = 0;
+    int size = sizeof type;
+    {
+        Socket owned(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        socketSeen = owned.get();
+        ASSERT_NE(socketSeen, INVALID_SOCKET);
+        EXPECT_EQ(getsockopt(socketSeen, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size), 0);
+    }
+    EXPECT_EQ(getsockopt(socketSeen, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size), SOCKET_ERROR);
+    WSACleanup();
+}
+
+TEST(LockOwnersTest, HoldsKeepOtherThreadsOutUntilTheirScopeEnds) {
+    CriticalSection section;
+    auto sectionEntered = [&] {
+        if (!TryEnterCriticalSection(section.get()))
+            return false;
+        LeaveCriticalSection(section.get());
+        return true;
+    };
+    {
+        SectionHold hold(section);
+        EXPECT_FALSE(fromAnotherThread(sectionEntered)) << "another thread entered a held section";
+    }
+    EXPECT_TRUE(fromAnotherThread(sectionEntered));
+
+    SRWLOCK lock = SRWLOCK_INIT;
+    auto exclusiveTaken = [&] {
+        if (!TryAcquireSRWLockExclusive(&lock))
+            return false;
+        ReleaseSRWLockExclusive(&lock);
+        return true;
+    };
+    auto sharedTaken = [&] {
+        if (!TryAcquireSRWLockShared(&lock))
+            return false;
+        ReleaseSRWLockShared(&lock);
+        return true;
+    };
+    {
+        ExclusiveHold hold(lock);
+        EXPECT_FALSE(fromAnotherThread(sharedTaken));
+    }
+    {
+        SharedHold hold(lock);
+        EXPECT_TRUE(fromAnotherThread(sharedTaken));
+        EXPECT_FALSE(fromAnotherThread(exclusiveTaken));
+    }
+    EXPECT_TRUE(fromAnotherThread(exclusiveTaken));
+}
+
+std::atomic<bool> workerEnded{false};
+
+DWORD WINAPI endAfterAWhile(void*) {
+    Sleep(50);
+    workerEnded = true;
+    return 0;
+}
+
+TEST(WorkerThreadTest, JoinAndTheEndOfScopeWaitForTheThread) {
+    workerEnded = false;
+    {
+        WorkerThread worker;
+        ASSERT_TRUE(worker.start(endAfterAWhile, nullptr));
+        EXPECT_TRUE(worker.started());
+    }
+    EXPECT_TRUE(workerEnded);
+
+    workerEnded = false;
+    WorkerThread worker;
+    ASSERT_TRUE(worker.start(endAfterAWhile, nullptr));
+    worker.join();
+    EXPECT_TRUE(workerEnded);
+    EXPECT_FALSE(worker.started());
+}
+
+struct SendingWorker {
+    HWND target;
+    std::atomic<bool> delivered{false};
+};
+
+DWORD WINAPI sendToTheWaiter(void* argument) {
+    SendingWorker* worker = static_cast<SendingWorker*>(argument);
+    DWORD_PTR answer = 0;
+    worker->delivered =
+        SendMessageTimeoutA(worker->target, WM_NULL, 0, 0, SMTO_NORMAL, generousMs, &answer) != 0;
+    return 0;
+}
+
+TEST(WorkerThreadTest, AwaitDeliveringAnswersWhatTheThreadSends) {
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SendingWorker sending;
+    sending.target = window;
+    WorkerThread worker;
+    ASSERT_TRUE(worker.start(sendToTheWaiter, &sending));
+    worker.awaitDelivering();
+    EXPECT_TRUE(sending.delivered) << "the wait did not deliver the worker's sent message";
+    EXPECT_TRUE(worker.started()) << "the handle stays with the owner after the wait";
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 0), WAIT_OBJECT_0);
+    worker.forget();
+    EXPECT_FALSE(worker.started());
+    DestroyWindow(window);
+}
+
+} // namespace
