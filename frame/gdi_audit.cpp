@@ -12,6 +12,7 @@ struct HeldDC {
     HDC dc;
     HGDIOBJ firstBitmap; // what the context held when taken; must be back at release
     HGDIOBJ firstFont;
+    HGDIOBJ firstPen;
 };
 
 HGDIOBJ objects[LEDGER_SIZE];
@@ -27,7 +28,7 @@ void checkThread() {
 bool selectedSomewhere(HGDIOBJ object) {
     for (const HeldDC& held : contexts)
         if (held.dc && (GetCurrentObject(held.dc, OBJ_BITMAP) == object || GetCurrentObject(held.dc, OBJ_FONT) == object ||
-                        GetCurrentObject(held.dc, OBJ_BRUSH) == object))
+                        GetCurrentObject(held.dc, OBJ_BRUSH) == object || GetCurrentObject(held.dc, OBJ_PEN) == object))
             return true;
     return false;
 }
@@ -44,7 +45,7 @@ void gdiAuditObjectTaken(HGDIOBJ object) {
             ++counts.created;
             return;
         }
-    ++counts.selectionFaults; // more held at once than the frame ever needs: count it as a fault
+    ++counts.selectionFaults; // more held at once than the plugin ever needs: count it as a fault
 }
 
 void gdiAuditObjectReleasing(HGDIOBJ object) {
@@ -69,7 +70,7 @@ void gdiAuditDCTaken(HDC dc) {
         return;
     for (HeldDC& held : contexts)
         if (!held.dc) {
-            held = {dc, GetCurrentObject(dc, OBJ_BITMAP), GetCurrentObject(dc, OBJ_FONT)};
+            held = {dc, GetCurrentObject(dc, OBJ_BITMAP), GetCurrentObject(dc, OBJ_FONT), GetCurrentObject(dc, OBJ_PEN)};
             ++counts.liveDCs;
             ++counts.created;
             return;
@@ -83,7 +84,8 @@ void gdiAuditDCReleasing(HDC dc) {
         return;
     for (HeldDC& held : contexts)
         if (held.dc == dc) {
-            if (GetCurrentObject(dc, OBJ_BITMAP) != held.firstBitmap || GetCurrentObject(dc, OBJ_FONT) != held.firstFont)
+            if (GetCurrentObject(dc, OBJ_BITMAP) != held.firstBitmap || GetCurrentObject(dc, OBJ_FONT) != held.firstFont ||
+                GetCurrentObject(dc, OBJ_PEN) != held.firstPen)
                 ++counts.selectionFaults;
             held = {};
             --counts.liveDCs;
