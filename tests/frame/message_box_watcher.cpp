@@ -34,19 +34,17 @@ std::string windowText(HWND window) {
 }
 
 MessageBoxWatcher::MessageBoxWatcher(DWORD watchedThread)
-    : threadId(watchedThread), stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      thread(CreateThread(nullptr, 0, &MessageBoxWatcher::watch, this, 0, nullptr)) {}
+    : threadId(watchedThread), stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    thread.start(&MessageBoxWatcher::watch, this);
+}
 
 MessageBoxWatcher::~MessageBoxWatcher() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(stop);
+    SetEvent(stop.get());
 }
 
 SeenMessageBox MessageBoxWatcher::result() {
-    SetEvent(stop);
-    WaitForSingleObject(thread, INFINITE);
+    SetEvent(stop.get());
+    thread.join();
     return box;
 }
 
@@ -72,7 +70,7 @@ DWORD WINAPI MessageBoxWatcher::watch(void* self) {
             return 0;
         }
         // The stop event only ends the watch once the code under test has given up on a box.
-        if (WaitForSingleObject(watcher->stop, 10) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(watcher->stop.get(), 10) == WAIT_OBJECT_0)
             return 0;
     }
     return 0;

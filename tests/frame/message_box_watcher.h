@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "engine/owners.h"
+
 #include <string>
 
 struct SeenMessageBox {
@@ -29,7 +31,7 @@ public:
 private:
     static DWORD WINAPI watch(void* self);
     DWORD threadId;
-    HANDLE stop;
-    HANDLE thread;
+    Handle stop;
+    WorkerThread thread; // joins before stop is closed
     SeenMessageBox box;
 };

@@ -120,25 +120,19 @@ bool ContentTest::pumpUntil(const std::function<bool()>& done, DWORD timeoutMill
 }
 
 Watchdog::Watchdog(const char* watched, DWORD timeoutMilliseconds)
-    : what(watched), timeout(timeoutMilliseconds), finished(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      thread(finished ? CreateThread(nullptr, 0, watch, this, 0, nullptr) : nullptr) {
-    if (!thread)
+    : what(watched), timeout(timeoutMilliseconds), finished(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    if (!finished.get() || !thread.start(watch, this))
         ADD_FAILURE() << "no watchdog for " << what;
 }
 
 Watchdog::~Watchdog() {
-    if (thread) {
-        SetEvent(finished);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
-    if (finished)
-        CloseHandle(finished);
+    if (finished.get())
+        SetEvent(finished.get());
 }
 
 DWORD WINAPI Watchdog::watch(void* watchdog) {
     Watchdog* self = static_cast<Watchdog*>(watchdog);
-    if (WaitForSingleObject(self->finished, self->timeout) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(self->finished.get(), self->timeout) == WAIT_OBJECT_0)
         return 0;
     std::fprintf(stderr, "FAILED: %s did not return within %lu ms\n", self->what.c_str(),
                  static_cast<unsigned long>(self->timeout));

@@ -3,6 +3,8 @@
 // the shell would and then reaches the content's records directly.
 #pragma once
 
+#include "engine/owners.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -58,6 +60,6 @@ private:
 
     std::string what;
     DWORD timeout;
-    HANDLE finished;
-    HANDLE thread;
+    Handle finished;
+    WorkerThread thread; // joins before finished is closed
 };
