@@ -1,6 +1,7 @@
 // Document reader: both feed shapes, what becomes an item, conversion decided by the declaration,
 // failures that leave the feed alone, and the nesting guard in front of TinyXML on a worker thread.
 #include "engine/feed_document_reader.h"
+#include "engine/owners.h"
 
 #include "repeated_text.h"
 
@@ -295,13 +296,12 @@ DWORD WINAPI workerThread(LPVOID parameter) {
 // overflow there would end the whole test program, not just fail the case.
 DocumentOutcome readOnWorkerThread(Feed& feed, const std::string& body) {
     WorkerCall call{&feed, body.c_str(), DOC_STORED, false};
-    HANDLE thread = CreateThread(nullptr, 0, workerThread, &call, 0, nullptr);
-    if (!thread) {
+    WorkerThread thread;
+    if (!thread.start(workerThread, &call)) {
         ADD_FAILURE() << "CreateThread failed: " << GetLastError();
         return DOC_STORED;
     }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    thread.join();
     EXPECT_TRUE(call.returned);
     return call.outcome;
 }

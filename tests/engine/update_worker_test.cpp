@@ -9,6 +9,7 @@
 #include "engine/display_list.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
+#include "engine/owners.h"
 #include "engine/update_worker.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,9 @@ DWORD WINAPI takeTheFeedLock(void*) {
 
 // True when a thread of its own can take the feed lock within the time-out.
 bool lockFreeForOthers() {
-    HANDLE thread = CreateThread(nullptr, 0, takeTheFeedLock, nullptr, 0, nullptr);
-    if (!thread)
-        return false;
-    const bool taken = WaitForSingleObject(thread, generousMs) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return taken;
+    // Not joined: a thread still waiting for the lock is left to it, and the case fails.
+    Handle thread(CreateThread(nullptr, 0, takeTheFeedLock, nullptr, 0, nullptr));
+    return thread.get() && WaitForSingleObject(thread.get(), generousMs) == WAIT_OBJECT_0;
 }
 
 // What the content does with a run's reports, recorded: each change refills a display list, as

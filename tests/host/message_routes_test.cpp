@@ -1,5 +1,6 @@
 // Message routing through the host window: registration, broadcast order with the sender
 // included, delivery from another thread, reconfiguration only to windows that asked for it.
+#include "engine/owners.h"
 #include "frame/host_interface.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/host_exports.h"
@@ -119,10 +120,10 @@ DWORD WINAPI broadcastFromWorker(void*) {
 TEST_F(Routes, BroadcastFromAnotherThreadIsDeliveredOnTheHostThreadBeforeTheSenderGoesOn) {
     addWindow(1, {HOST_MSG_BROADCAST});
     DWORD hostThread = GetCurrentThreadId();
-    HANDLE worker = CreateThread(nullptr, 0, broadcastFromWorker, nullptr, 0, nullptr);
-    ASSERT_NE(worker, nullptr);
-    bool ended = devhost::pumpMessagesUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, 10000);
-    CloseHandle(worker);
+    Handle worker(CreateThread(nullptr, 0, broadcastFromWorker, nullptr, 0, nullptr));
+    ASSERT_NE(worker.get(), nullptr);
+    bool ended =
+        devhost::pumpMessagesUntil([&] { return WaitForSingleObject(worker.get(), 0) == WAIT_OBJECT_0; }, 10000);
     ASSERT_TRUE(ended);
     EXPECT_EQ(received, (std::vector<std::string>{"1:@Chimebox.addevent 7 \"a: b\""}));
     EXPECT_EQ(GetWindowThreadProcessId(GetBBWnd(), nullptr), hostThread);

@@ -220,15 +220,9 @@ TEST_F(UpdateWorkerTest, SettingsReadDuringARunStartsANewRunWithReconfigureUpdat
 class ThreadSender {
 public:
     ThreadSender(HWND target, UINT sent, const char* command)
-        : window(target), message(sent), text(command), thread(CreateThread(nullptr, 0, send, this, 0, nullptr)) {
-        if (!thread)
+        : window(target), message(sent), text(command) {
+        if (!thread.start(send, this))
             ADD_FAILURE() << "no sending thread";
-    }
-    ~ThreadSender() {
-        if (thread) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
     }
     ThreadSender(const ThreadSender&) = delete;
     ThreadSender& operator=(const ThreadSender&) = delete;
@@ -236,7 +230,7 @@ public:
     // True once the send has returned after the window's thread handled the message; false for a
     // window that was gone first.
     bool handled(DWORD timeoutMs) {
-        return thread && WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0 && delivered;
+        return thread.started() && WaitForSingleObject(thread.get(), timeoutMs) == WAIT_OBJECT_0 && delivered;
     }
 
 private:
@@ -252,7 +246,7 @@ private:
     UINT message;
     const char* text;
     bool delivered = false; // written by the thread, read after it has ended
-    HANDLE thread;
+    WorkerThread thread;    // last, so it is joined before the fields it uses go
 };
 
 // Until a message sent by another thread waits for this one, which leaves it waiting.
