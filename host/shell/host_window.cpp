@@ -3,20 +3,20 @@
 
 namespace devhost {
 
-HWND createHostWindow(HINSTANCE instance, const HostWindow& spec) {
+HWND createHostWindow(HINSTANCE instance, const HostWindow& wanted) {
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = spec.procedure;
+    windowClass.lpfnWndProc = wanted.procedure;
     windowClass.hInstance = instance;
-    windowClass.lpszClassName = spec.className;
-    if (spec.backgroundBrush >= 0)
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(spec.backgroundBrush));
+    windowClass.lpszClassName = wanted.className;
+    if (wanted.backgroundBrush >= 0)
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(wanted.backgroundBrush));
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     if (!RegisterClassA(&windowClass))
         return nullptr;
-    HWND window = CreateWindowExA(spec.exStyle, spec.className, spec.title, spec.style, 0, 0, spec.width,
-                                  spec.height, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(wanted.exStyle, wanted.className, wanted.title, wanted.style, 0, 0, wanted.width,
+                                  wanted.height, nullptr, nullptr, instance, nullptr);
     if (!window)
-        UnregisterClassA(spec.className, instance);
+        UnregisterClassA(wanted.className, instance);
     return window;
 }
 

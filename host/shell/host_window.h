@@ -18,7 +18,7 @@ struct HostWindow {
 
 // Registers the class and makes the window at the screen's origin; null on failure, with the
 // class unregistered again.
-HWND createHostWindow(HINSTANCE instance, const HostWindow& spec);
+HWND createHostWindow(HINSTANCE instance, const HostWindow& wanted);
 // Destroys the window, if any, and unregisters its class.
 void destroyHostWindow(HWND window, const char* className);
 
