@@ -1,10 +1,10 @@
 # make_package.cmake — the release package: stages each file under its name in the package and
 # zips them, flat, as a user unpacks them into a folder of the shell's plugins. The programs go
 # without their debug information, which users do not need.
-# Called with -DOUTPUT= -DSTAGE= -DSTRIP= -DPLUGIN= -DTOOL= -DSETTINGS= -DGUIDE=.
+# Called with -DOUTPUT= -DSTAGE= -DSTRIP= -DPLUGIN= -DTOOL= -DFEEDS_TOOL= -DSETTINGS= -DGUIDE=.
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
-foreach(program IN ITEMS "${PLUGIN}|Skimlet.dll" "${TOOL}|skimlet-feedcheck.exe")
+foreach(program IN ITEMS "${PLUGIN}|Skimlet.dll" "${TOOL}|skimlet-feedcheck.exe" "${FEEDS_TOOL}|skimlet-feeds.exe")
     string(REPLACE "|" ";" program "${program}")
     list(GET program 0 source)
     list(GET program 1 name)
@@ -18,7 +18,7 @@ configure_file("${GUIDE}" "${STAGE}/user-guide.md" COPYONLY)
 file(REMOVE "${OUTPUT}")
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip
-        Skimlet.dll skimlet-feedcheck.exe Skimlet.rc user-guide.md
+        Skimlet.dll skimlet-feedcheck.exe skimlet-feeds.exe Skimlet.rc user-guide.md
     WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not write ${OUTPUT}")

@@ -3,6 +3,8 @@
 // Winsock's header must come before windows.h.
 #include "engine/feed_fetch.h"
 #include "engine/feed_model.h"
+#include "tools/ansi_text.h"
+#include "tools/file_bytes.h"
 #include "tools/utf8_console.h"
 
 #include <fcntl.h>
@@ -34,35 +36,6 @@ Check checkUrl(Feed& feed, const char* url) {
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
     return check;
-}
-
-bool readFile(const char* path, std::string& contents) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        contents.append(block, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-// Stored texts are in the ANSI code page; the output is UTF-8.
-std::string ansiToUtf8(const char* text) {
-    int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (units <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], units);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return std::string();
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
-    utf8.resize(static_cast<size_t>(bytes - 1));
-    return utf8;
 }
 
 std::string jsonString(const char* ansiText) {
@@ -158,7 +131,7 @@ int run(int argc, char** argv) {
         check = checkUrl(feed, url);
     } else {
         std::string contents;
-        if (!readFile(path, contents)) {
+        if (readFileBytes(path, contents) != FileRead::read) {
             std::fprintf(stderr, "skimlet-feedcheck: cannot read %s\n", path);
             return 1;
         }

@@ -1,0 +1,223 @@
+// feed_keys.cpp — reading the feed keys and appending subscriptions as feeds. Everything taken
+// from an OPML file is cleaned before it is stored: a settings value ends at its line, so a
+// line break in a caption or address would add keys of its own.
+#include "tools/feed_keys.h"
+
+#include "plugin_identity.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+
+std::string feedKey(int32_t n, const char* field) {
+    return std::string(SKIMLET_NAME) + ".feed[" + std::to_string(n) + "]." + field;
+}
+
+const std::string feedCountKey = std::string(SKIMLET_NAME) + ".feedCount";
+
+// Host names compare without regard to case; the C locale the tool runs in folds ASCII only.
+std::string lowerHost(std::string host) {
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return host;
+}
+
+// C0 and C1 controls and the Unicode line and paragraph separators: none belongs in a one-line text.
+bool isControl(wchar_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Invalid UTF-8 becomes U+FFFD, as the plugin's own conversion gives it.
+std::wstring wideFromUtf8(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX)
+        return std::wstring();
+    const int length = static_cast<int>(utf8.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    if (units <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
+    return wide;
+}
+
+// Characters the code page lacks become '?', as in the plugin's feed texts. Whatever the code
+// page makes of the rest, no byte below 0x20 is stored.
+std::string ansiFromWide(const std::wstring& wide) {
+    if (wide.empty())
+        return std::string();
+    const int length = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string ansi(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &ansi[0], bytes, nullptr, nullptr);
+    for (char& c : ansi) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return ansi;
+}
+
+// At most `limit` UTF-16 units, never half a surrogate pair.
+void cutWide(std::wstring& wide, size_t limit) {
+    if (wide.size() <= limit)
+        return;
+    if (limit > 0 && wide[limit - 1] >= 0xD800 && wide[limit - 1] <= 0xDBFF)
+        --limit;
+    wide.resize(limit);
+}
+
+// Controls and runs of blanks become one space; blanks at the ends go, as the reader drops them.
+std::string cleanCaption(const std::string& utf8) {
+    std::wstring cleaned;
+    bool blank = false;
+    for (wchar_t c : wideFromUtf8(utf8)) {
+        if (c == L' ' || isControl(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank && !cleaned.empty())
+            cleaned += L' ';
+        blank = false;
+        cleaned += c;
+    }
+    cutWide(cleaned, maxCaptionCharacters);
+    return ansiFromWide(cleaned);
+}
+
+// An address to report but not to store, its controls shown as '?'.
+std::string shownAddress(const std::string& utf8) {
+    std::wstring shown = wideFromUtf8(utf8);
+    for (wchar_t& c : shown) {
+        if (isControl(c))
+            c = L'?';
+    }
+    cutWide(shown, maxCaptionCharacters);
+    return ansiFromWide(shown);
+}
+
+bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The address as stored: blanks at the ends dropped, bytes beyond ASCII percent-encoded as
+// browsers send them. False for an address with a control character or a blank inside, or
+// one without a host after "//", which the plugin cannot fetch.
+bool cleanAddress(const std::string& utf8, std::string& address) {
+    size_t begin = 0, end = utf8.size();
+    while (begin < end && isXmlBlank(utf8[begin]))
+        ++begin;
+    while (end > begin && isXmlBlank(utf8[end - 1]))
+        --end;
+    address.clear();
+    static const char hex[] = "0123456789ABCDEF";
+    for (size_t i = begin; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte <= 0x20 || byte == 0x7F)
+            return false;
+        if (byte >= 0x80) {
+            address += '%';
+            address += hex[byte >> 4];
+            address += hex[byte & 0xF];
+        } else {
+            address += static_cast<char>(byte);
+        }
+        if (address.size() > maxAddressBytes)
+            return false;
+    }
+    const size_t slashes = address.find("//");
+    return slashes != std::string::npos && slashes + 2 < address.size() && address[slashes + 2] != '/';
+}
+
+// What the plugin's fetcher makes of an address: host and path, the host in any case.
+std::string requestKey(const std::string& url) {
+    const size_t slashes = url.find("//");
+    if (slashes == std::string::npos)
+        return url;
+    const size_t hostStart = slashes + 2;
+    const size_t pathStart = url.find('/', hostStart);
+    if (pathStart == std::string::npos)
+        return "//" + lowerHost(url.substr(hostStart)) + "/";
+    return "//" + lowerHost(url.substr(hostStart, pathStart - hostStart)) + url.substr(pathStart);
+}
+
+std::string storedValue(const SettingsText& settings, const std::string& key) {
+    std::string value;
+    return findSetting(settings, key, value) ? value : std::string();
+}
+
+int32_t feedsRead(int32_t count) {
+    return count < 0 ? 0 : count < maxFeedCount ? count : maxFeedCount;
+}
+
+} // namespace
+
+bool readFeedCount(const SettingsText& settings, int32_t& count) {
+    const std::string value = storedValue(settings, feedCountKey);
+    count = 0;
+    if (value.empty())
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(value.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
+        return false;
+    count = static_cast<int32_t>(parsed);
+    return true;
+}
+
+std::vector<Subscription> configuredFeeds(const SettingsText& settings, int32_t count) {
+    std::vector<Subscription> feeds;
+    for (int32_t n = 1; n <= feedsRead(count); ++n)
+        feeds.push_back({storedValue(settings, feedKey(n, "caption")), storedValue(settings, feedKey(n, "url"))});
+    return feeds;
+}
+
+std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t count,
+                                              const std::vector<Subscription>& subscriptions) {
+    std::unordered_map<std::string, int32_t> present; // by request key, the first feed with it
+    for (int32_t n = 1; n <= feedsRead(count); ++n) {
+        const std::string url = storedValue(settings, feedKey(n, "url"));
+        if (!url.empty())
+            present.emplace(requestKey(url), n);
+    }
+    // A count beyond the limit leaves no room: the plugin would not read a feed put after it.
+    int32_t last = count < 0 ? 0 : count;
+    const int32_t countBefore = last;
+
+    std::vector<ImportResult> results;
+    for (const Subscription& subscription : subscriptions) {
+        ImportResult result{ImportOutcome::added, 0, cleanCaption(subscription.caption), std::string()};
+        if (!cleanAddress(subscription.url, result.url)) {
+            result.outcome = ImportOutcome::unusableAddress;
+            result.url = shownAddress(subscription.url);
+            results.push_back(result);
+            continue;
+        }
+        if (result.caption.empty())
+            result.caption = result.url;
+        const auto found = present.find(requestKey(result.url));
+        if (found != present.end()) {
+            result.outcome = ImportOutcome::alreadyPresent;
+            result.position = found->second;
+        } else if (last >= maxFeedCount) {
+            result.outcome = ImportOutcome::limitReached;
+        } else {
+            result.position = ++last;
+            present.emplace(requestKey(result.url), last);
+            // All four keys, so that no stale line of a feed beyond the old count shows through.
+            setSetting(settings, feedKey(last, "enabled"), "true");
+            setSetting(settings, feedKey(last, "caption"), result.caption);
+            setSetting(settings, feedKey(last, "url"), result.url);
+            setSetting(settings, feedKey(last, "maxItems"), "20");
+        }
+        results.push_back(result);
+    }
+    if (last > countBefore)
+        setSetting(settings, feedCountKey, std::to_string(last));
+    return results;
+}

@@ -1,0 +1,45 @@
+// feed_keys.h — the feeds of the plugin's settings file, and subscriptions added to them: the
+// keys "feedCount" and "feed[n].enabled", "feed[n].caption", "feed[n].url", "feed[n].maxItems"
+// under the plugin's name, read as the plugin reads them. The file's texts are in the ANSI code
+// page.
+#pragma once
+
+#include "tools/settings_text.h"
+#include "tools/subscription.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The plugin reads no more feeds than this, whatever "feedCount" says.
+constexpr int32_t maxFeedCount = 1000;
+
+// Stored texts longer than these are cut: no caption needs more, and the plugin's fetcher
+// refuses longer addresses anyway.
+constexpr size_t maxCaptionCharacters = 200;
+constexpr size_t maxAddressBytes = 2000;
+
+// The count the plugin reads: 0 without the key or with an empty value, the stored number
+// otherwise. False for a value that is not a whole number, which the plugin takes as 0 while
+// the file may well describe feeds.
+bool readFeedCount(const SettingsText& settings, int32_t& count);
+
+// The feeds the plugin reads, in their order, with their caption and address as stored.
+std::vector<Subscription> configuredFeeds(const SettingsText& settings, int32_t count);
+
+enum class ImportOutcome { added, alreadyPresent, limitReached, unusableAddress };
+
+struct ImportResult {
+    ImportOutcome outcome;
+    int32_t position;    // added: the new feed's; alreadyPresent: the feed that has the address
+    std::string caption; // ANSI, as stored or as it would have been
+    std::string url;     // ANSI; an unusable address with its control characters shown as '?'
+};
+
+// Appends each subscription as a feed, switched on, after the count feeds the file has, and
+// raises "feedCount" when any was added. Two addresses name the same feed when the plugin
+// would send the same request for them: the host (after "//", up to the next '/') compared
+// without regard to case, the rest byte for byte, an empty path being "/"; the scheme does not
+// count, as the plugin fetches every address as HTTP on port 80.
+std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t count,
+                                              const std::vector<Subscription>& subscriptions);
