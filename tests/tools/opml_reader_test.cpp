@@ -1,0 +1,105 @@
+// Subscriptions read from OPML documents, and the documents refused with a plain reason.
+#include "tools/opml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Subscription> subscriptionsOf(const std::string& document) {
+    std::vector<Subscription> subscriptions;
+    std::string error;
+    EXPECT_TRUE(readOpml(document, subscriptions, error)) << error;
+    return subscriptions;
+}
+
+std::string refusal(const std::string& document) {
+    std::vector<Subscription> subscriptions;
+    std::string error;
+    EXPECT_FALSE(readOpml(document, subscriptions, error));
+    EXPECT_TRUE(subscriptions.empty());
+    return error;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+TEST(OpmlReader, EveryOutlineWithAnAddressAtAnyDepthIsASubscription) {
+    const auto subscriptions = subscriptionsOf(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<opml version=\"2.0\"><head><title>x</title></head><body>\n"
+        "  <outline text=\"Top\" title=\"ignored\" type=\"rss\" xmlUrl=\"http://top.example.org/\"/>\n"
+        "  <outline text=\"Folder\">\n"
+        "    <outline title=\"Title only\" xmlUrl=\"http://title.example.org/\"/>\n"
+        "    <outline text=\"Inner folder\"><outline TEXT=\"Deep\" XMLURL=\"http://deep.example.org/\"/></outline>\n"
+        "    <outline text=\" \" title=\"Blank text\" xmlUrl=\"http://blank.example.org/\"/>\n"
+        "  </outline>\n"
+        "  <outline xmlUrl=\"http://nameless.example.org/\"/>\n"
+        "  <outline text=\"Caf&#233; &amp; &lt;more&gt;\" xmlUrl=\"http://a.example.org/?a=1&amp;b=2\"/>\n"
+        "</body></opml>\n");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Top", "http://top.example.org/"},         {"Title only", "http://title.example.org/"},
+        {"Deep", "http://deep.example.org/"},       {"Blank text", "http://blank.example.org/"},
+        {"", "http://nameless.example.org/"},       {"Caf\xC3\xA9 & <more>", "http://a.example.org/?a=1&b=2"},
+    };
+    ASSERT_EQ(subscriptions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(subscriptions[i].caption, expected[i].first) << i;
+        EXPECT_EQ(subscriptions[i].url, expected[i].second) << i;
+    }
+}
+
+TEST(OpmlReader, TextsComeOutAsUtf8WhateverTheDeclaredEncoding) {
+    for (const char* encoding : {"ISO-8859-1", "windows-1252", "latin1"}) {
+        const auto subscriptions = subscriptionsOf(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                                   "\"?><opml><body><outline text=\"Caf\xE9\" "
+                                                   "xmlUrl=\"http://a.example.org/\"/></body></opml>");
+        ASSERT_EQ(subscriptions.size(), 1u) << encoding;
+        EXPECT_EQ(subscriptions[0].caption, "Caf\xC3\xA9") << encoding;
+    }
+    const auto withBom = subscriptionsOf("\xEF\xBB\xBF<opml><body><outline text=\"\xE2\x82\xAC\" "
+                                         "xmlUrl=\"http://a.example.org/\"/></body></opml>");
+    ASSERT_EQ(withBom.size(), 1u);
+    EXPECT_EQ(withBom[0].caption, "\xE2\x82\xAC");
+}
+
+TEST(OpmlReader, AnEmptyBodyHasNoSubscriptions) {
+    EXPECT_TRUE(subscriptionsOf("<opml version=\"2.0\"><head/><body/></opml>").empty());
+    EXPECT_TRUE(subscriptionsOf("<opml><body><outline text=\"Folder\"/></body></opml>").empty());
+}
+
+TEST(OpmlReader, RefusesWhatIsNotOpmlWithAReason) {
+    struct Case {
+        std::string document;
+        const char* reason;
+    } cases[] = {
+        {"", "not well-formed XML"},
+        {"<opml><body><outline text=\"a\" xmlUrl=\"http://a/\"></body></opml>", "not well-formed XML"},
+        {"<opml><body><outline text=\"a\" xmlUrl=\"http://a/></body></opml>", "not well-formed XML"},
+        {"<rss version=\"2.0\"><channel/></rss>", "its root element is <rss>, not <opml>"},
+        {"<opml version=\"2.0\"><head/></opml>", "<opml> has no <body>"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><opml><body/></opml>", "declares the encoding \"KOI8-R\""},
+        {"\xFF\xFE<\0o\0p\0m\0l\0>\0", "saved as UTF-16"},
+        {std::string("<opml><body>\0</body></opml>", 27), "holds a zero byte"},
+        {"<opml><body>" + repeat("<outline text=\"f\">", 100000) + "</body></opml>", "nested more than 256 levels"},
+        {"<opml><body><outline " + repeat("a", 1) + "/>" + "</body></opml>", "not well-formed XML"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = refusal(c.document);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(OpmlReader, AParseErrorSaysWhere) {
+    const std::string error = refusal("<opml>\n<body>\n  <outline text=\"a\" xmlUrl=\"http://a/\">\n</body></opml>");
+    EXPECT_NE(error.find("at line "), std::string::npos) << error;
+    EXPECT_EQ(error.find("line 0"), std::string::npos) << error;
+}
+
+} // namespace
