@@ -7,7 +7,8 @@ import sys
 import unittest
 import zipfile
 
-PACKAGE, PLUGIN, TOOL, DOCS = sys.argv[1:5]
+PACKAGE, PLUGIN, TOOL, FEEDS_TOOL, DOCS = sys.argv[1:6]
+PROGRAMS = {"Skimlet.dll": PLUGIN, "skimlet-feedcheck.exe": TOOL, "skimlet-feeds.exe": FEEDS_TOOL}
 # Libraries every 32-bit Windows has; a MinGW runtime library (libgcc_s, libstdc++,
 # libwinpthread) beside the plugin would be missing on a user's machine.
 SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ws2_32.dll", "wsock32.dll",
@@ -94,9 +95,10 @@ class ReleasePackage(unittest.TestCase):
 
     def test_the_package_is_named_after_the_projects_version_and_holds_the_release_files(self):
         self.assertRegex(os.path.basename(PACKAGE), r"^Skimlet-\d+\.\d+\.\d+\.zip$")
-        self.assertEqual(sorted(self.names), ["Skimlet.dll", "Skimlet.rc", "skimlet-feedcheck.exe", "user-guide.md"])
+        self.assertEqual(sorted(self.names),
+                         ["Skimlet.dll", "Skimlet.rc", "skimlet-feedcheck.exe", "skimlet-feeds.exe", "user-guide.md"])
         # The built programs, without their debug sections.
-        for name, built in (("Skimlet.dll", PLUGIN), ("skimlet-feedcheck.exe", TOOL)):
+        for name, built in PROGRAMS.items():
             with self.subTest(program=name):
                 shipped, original = PeImage(self.files[name]), PeImage(read(built))
                 self.assertEqual(shipped.section_names(),
@@ -108,7 +110,7 @@ class ReleasePackage(unittest.TestCase):
         self.assertEqual(self.files["user-guide.md"], read(os.path.join(DOCS, "user-guide.md")))
 
     def test_the_programs_import_only_system_libraries(self):
-        for name in ("Skimlet.dll", "skimlet-feedcheck.exe"):
+        for name in PROGRAMS:
             with self.subTest(program=name):
                 image = PeImage(self.files[name])
                 self.assertEqual((image.machine, image.magic), (0x14C, 0x10B), "a 32-bit x86 image")
@@ -120,8 +122,9 @@ class ReleasePackage(unittest.TestCase):
         image = PeImage(self.files["Skimlet.dll"])
         self.assertTrue(image.characteristics & 0x2000, "IMAGE_FILE_DLL")
         self.assertLessEqual(PLUGIN_EXPORTS, set(image.exports()))
-        tool = PeImage(self.files["skimlet-feedcheck.exe"])
-        self.assertEqual(tool.subsystem, 3, "the feed check tool is a console program")
+        for name in ("skimlet-feedcheck.exe", "skimlet-feeds.exe"):
+            with self.subTest(program=name):
+                self.assertEqual(PeImage(self.files[name]).subsystem, 3, "a console program")
 
     def test_every_key_the_sample_settings_name_is_one_the_plugin_reads(self):
         # A key misspelt in the sample file would do nothing for a user who copies it.
