@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The release package: builds everything and copies dist/Skimlet-<version>.zip out of the build
-# (Skimlet.dll, skimlet-feedcheck.exe, the commented Skimlet.rc and the user guide).
+# (Skimlet.dll, skimlet-feedcheck.exe, skimlet-feeds.exe, the commented Skimlet.rc and the user
+# guide).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SKIMLET_BUILD_DIR:-$repo/build}

@@ -85,7 +85,11 @@ bool readDocument(const std::string& bytes, std::vector<Subscription>& subscript
     TiXmlDocument document;
     document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error()) {
-        error = "it is not well-formed XML: " + std::string(document.ErrorDesc()) + " at line " +
+        // TinyXML's texts end with a full stop; the sentence goes on.
+        std::string description = document.ErrorDesc();
+        if (!description.empty() && description.back() == '.')
+            description.pop_back();
+        error = "it is not well-formed XML: " + description + " at line " +
                 std::to_string(document.ErrorRow()) + ", column " + std::to_string(document.ErrorCol());
         return false;
     }

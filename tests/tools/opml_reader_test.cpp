@@ -100,6 +100,7 @@ TEST(OpmlReader, AParseErrorSaysWhere) {
     const std::string error = refusal("<opml>\n<body>\n  <outline text=\"a\" xmlUrl=\"http://a/\">\n</body></opml>");
     EXPECT_NE(error.find("at line "), std::string::npos) << error;
     EXPECT_EQ(error.find("line 0"), std::string::npos) << error;
+    EXPECT_EQ(error.find(". at"), std::string::npos) << error;
 }
 
 } // namespace
