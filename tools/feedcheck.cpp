@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 namespace {
@@ -148,13 +147,7 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+// A large document's tree can exhaust the address space.
 int main(int argc, char** argv) {
-    const Utf8Console console;
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        // A large document's tree can exhaust the address space; the console is still put back.
-        std::fputs("skimlet-feedcheck: out of memory\n", stderr);
-        return 1;
-    }
+    return runInUtf8Console(run, argc, argv, "skimlet-feedcheck: out of memory\n", 1);
 }

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 namespace {
@@ -135,12 +134,8 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+// The settings file is replaced last, so memory that runs out leaves it as it was.
 int main(int argc, char** argv) {
-    const Utf8Console console;
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("skimlet-feeds: out of memory; the settings file is unchanged\n", stderr);
-        return EXIT_BAD_SETTINGS;
-    }
+    return runInUtf8Console(run, argc, argv, "skimlet-feeds: out of memory; the settings file is unchanged\n",
+                            EXIT_BAD_SETTINGS);
 }

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <new>
+
 namespace {
 
 // The user's output code page; 0 when there is no console, and so nothing to put back.
@@ -37,4 +40,14 @@ Utf8Console::~Utf8Console() {
         return;
     restoreUserCodePage();
     SetConsoleCtrlHandler(onConsoleControl, FALSE);
+}
+
+int runInUtf8Console(int (*body)(int, char**), int argc, char** argv, const char* outOfMemory, int outOfMemoryCode) {
+    const Utf8Console console;
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs(outOfMemory, stderr);
+        return outOfMemoryCode;
+    }
 }

@@ -9,3 +9,7 @@ public:
     Utf8Console(const Utf8Console&) = delete;
     Utf8Console& operator=(const Utf8Console&) = delete;
 };
+
+// A tool's main: runs the body in a UTF-8 console. Memory that runs out ends the tool with the
+// message and the exit code given, never with a fault, and the console is put back all the same.
+int runInUtf8Console(int (*body)(int, char**), int argc, char** argv, const char* outOfMemory, int outOfMemoryCode);

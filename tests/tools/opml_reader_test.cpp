@@ -1,6 +1,8 @@
 // Subscriptions read from OPML documents, and the documents refused with a plain reason.
 #include "tools/opml_reader.h"
 
+#include "tests/engine/repeated_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,13 +23,6 @@ std::string refusal(const std::string& document) {
     EXPECT_FALSE(readOpml(document, subscriptions, error));
     EXPECT_TRUE(subscriptions.empty());
     return error;
-}
-
-std::string repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
 }
 
 TEST(OpmlReader, EveryOutlineWithAnAddressAtAnyDepthIsASubscription) {
