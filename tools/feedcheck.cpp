@@ -270,7 +270,7 @@ int run(int argc, char** argv) {
     std::string contents;
     if (url) {
         check = checkUrl(feed, url);
-        contents = check.response.substr(check.bodyOffset);
+        diagnose(check, url, check.response.c_str() + check.bodyOffset, check.response.size() - check.bodyOffset);
     } else {
         if (!readFile(path, contents)) {
             std::fprintf(stderr, "skimlet-feedcheck: cannot read %s\n", path);
@@ -278,8 +278,8 @@ int run(int argc, char** argv) {
         }
         // Like a download, the document ends at its first zero byte.
         check.outcome = readFeedBody(feed, contents.c_str(), contents.size());
+        diagnose(check, nullptr, contents.c_str(), contents.size());
     }
-    diagnose(check, url, contents.c_str(), contents.size());
 
     if (json)
         printJson(feed, check);
