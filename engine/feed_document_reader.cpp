@@ -29,13 +29,6 @@ bool equalsIgnoringAsciiCase(const char* a, const char* b) {
     }
 }
 
-// Only a declaration as the very first node can say the texts are UTF-8.
-bool declaresUtf8(const TiXmlDocument& document) {
-    const TiXmlNode* first = document.FirstChild();
-    const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-    return declaration && equalsIgnoringAsciiCase(declaration->Encoding(), "utf-8");
-}
-
 // The text of a field element as the feed stores it; a converted copy lives as long as this.
 class FieldText {
 public:
@@ -53,13 +46,6 @@ private:
     std::unique_ptr<char[]> converted;
 };
 
-// The parser recurses once per level; it compares each attribute of an element with every
-// earlier one; its tree costs about 150 bytes a node. Real feeds stay far below each bound: a
-// few levels, at most a few dozen namespace declarations on the root, and 25 bytes or more of
-// document per node even in podcast feeds of many MB (element, text and attributes of short
-// fields), so that a document at the response limit holds fewer nodes than allowed here.
-constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
-
 std::unique_ptr<FeedItem> readItem(const TiXmlElement& entry, bool convert) {
     auto item = std::make_unique<FeedItem>();
     item->title.set(FieldText(entry, "title", convert).get());
@@ -75,16 +61,11 @@ DocumentOutcome readDocument(Feed& feed, const char* body) {
     if (document.Error())
         return DOC_PARSE_ERROR;
     const bool convert = declaresUtf8(document);
-
-    TiXmlHandle root(&document);
-    TiXmlElement* channel = root.FirstChild("rss").FirstChild("channel").ToElement();
-    TiXmlElement* holder = channel;
-    if (!channel) {
-        holder = root.FirstChild("rdf:RDF").ToElement();
-        channel = root.FirstChild("rdf:RDF").FirstChild("channel").ToElement();
-        if (!holder || !channel)
-            return DOC_INVALID_FORMAT;
-    }
+    const FeedElements elements = findFeedElements(document);
+    if (!elements.channel)
+        return DOC_INVALID_FORMAT;
+    TiXmlElement* channel = elements.channel;
+    TiXmlElement* holder = elements.holder;
 
     Feed read("", "", false);
     read.setTitle(FieldText(*channel, "title", convert).get());
@@ -113,6 +94,24 @@ DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
         // The tree and the items read so far are gone with the unwinding.
         return DOC_PARSE_ERROR;
     }
+}
+
+bool declaresUtf8(const TiXmlDocument& document) {
+    const TiXmlNode* first = document.FirstChild();
+    const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+    return declaration && equalsIgnoringAsciiCase(declaration->Encoding(), "utf-8");
+}
+
+FeedElements findFeedElements(TiXmlDocument& document) {
+    TiXmlHandle root(&document);
+    TiXmlElement* channel = root.FirstChild("rss").FirstChild("channel").ToElement();
+    if (channel)
+        return {channel, channel};
+    TiXmlElement* holder = root.FirstChild("rdf:RDF").ToElement();
+    channel = root.FirstChild("rdf:RDF").FirstChild("channel").ToElement();
+    if (!holder || !channel)
+        return {nullptr, nullptr};
+    return {channel, holder};
 }
 
 std::unique_ptr<char[]> utf8ToAnsi(const char* text) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/feed_model.h"
+#include "engine/xml_guard.h"
 
 #include <memory>
 
+class TiXmlDocument;
 class TiXmlElement;
 
 enum DocumentOutcome {
@@ -20,14 +22,32 @@ extern const char* const STATUS_NO_DATA;         // " - ERROR: Document contains
 extern const char* const STATUS_PARSE_ERROR;     // " - ERROR: Error parsing XML file"
 extern const char* const STATUS_INVALID_FORMAT;  // " - ERROR: Invalid document format"
 
-// Documents beyond these bounds are refused unparsed, as parse errors (see the reader for why).
+// Documents beyond these bounds are refused unparsed, as parse errors. The parser recurses once
+// per level; it compares each attribute of an element with every earlier one; its tree costs
+// about 150 bytes a node. Real feeds stay far below each bound: a few levels, at most a few dozen
+// namespace declarations on the root, and 25 bytes or more of document per node even in podcast
+// feeds of many MB (element, text and attributes of short fields), so that a document at the
+// response limit holds fewer nodes than allowed here.
 constexpr int maxDocumentNesting = 256;
 constexpr int maxElementAttributes = 256;
 constexpr int maxDocumentNodes = 250000;
+constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
 // Memory that runs out while reading gives DOC_PARSE_ERROR.
 DocumentOutcome readFeedDocument(Feed& feed, const char* body);
+
+// Only a declaration as the very first node, of the encoding "utf-8" in any letter case, says
+// that titles and descriptions are UTF-8 to be converted.
+bool declaresUtf8(const TiXmlDocument& document);
+
+// The channel element and the element that holds the items: the rss root's channel for both, or
+// the rdf:RDF root and its channel. Both null when the document has neither shape.
+struct FeedElements {
+    TiXmlElement* channel;
+    TiXmlElement* holder;
+};
+FeedElements findFeedElements(TiXmlDocument& document);
 
 // A newly allocated ANSI text, or null for null; throws std::bad_alloc when memory runs out.
 std::unique_ptr<char[]> utf8ToAnsi(const char* text);

@@ -1,9 +1,11 @@
-// feedcheck.cpp — skimlet-feedcheck: shows what the plugin would store for one feed, so that a
-// user can see why a feed shows an error. It downloads and reads exactly as the plugin does.
+// feedcheck.cpp — skimlet-feedcheck: shows what the plugin would store for one feed and why a
+// feed fails. It downloads and reads exactly as the plugin does, then diagnoses that download.
 // Winsock's header must come before windows.h.
 #include "engine/feed_fetch.h"
 #include "engine/feed_model.h"
 #include "tools/ansi_text.h"
+#include "tools/document_facts.h"
+#include "tools/feed_diagnosis.h"
 #include "tools/file_bytes.h"
 #include "tools/utf8_console.h"
 
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,6 +28,12 @@ struct Check {
     FeedOutcome outcome = FEED_NO_DATA;
     bool fetched = false;
     int32_t fetchResult = 0;
+    std::string response;  // a download's whole response, header block included
+    size_t bodyOffset = 0; // where the document begins in response
+    size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
+    bool parsed = false;   // the reader saw a document, and document holds its facts
+    DocumentFacts document;
+    Diagnosis diagnosis;
 };
 
 Check checkUrl(Feed& feed, const char* url) {
@@ -34,12 +43,55 @@ Check checkUrl(Feed& feed, const char* url) {
     check.outcome = fetched.outcome;
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
+    check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
+    int32_t bodyLength = 0;
+    fetcher.responseBody(&bodyLength);
+    check.bodyOffset = check.response.size() - static_cast<size_t>(bodyLength);
     return check;
 }
 
-std::string jsonString(const char* ansiText) {
+// body is zero-terminated, as the reader had it.
+void diagnose(Check& check, const char* url, const char* body, size_t bodySize) {
+    check.bodySize = bodySize;
+    check.parsed =
+        check.outcome == FEED_STORED || check.outcome == FEED_PARSE_ERROR || check.outcome == FEED_INVALID_FORMAT;
+    if (check.parsed)
+        check.document = readDocumentFacts(body);
+    DiagnosisInput input;
+    input.url = url;
+    input.fetchResult = check.fetchResult;
+    input.response = check.response.c_str();
+    input.responseSize = check.response.size();
+    input.body = body;
+    input.bodySize = bodySize;
+    input.outcome = check.outcome;
+    input.document = check.parsed ? &check.document : nullptr;
+    input.codePage = GetACP();
+    check.diagnosis = diagnoseFeed(input);
+}
+
+// A stored text for the console: control characters, C1 ones included, written as \xNN.
+std::string consoleText(const char* ansiText) {
+    const std::string utf8 = ansiToUtf8(ansiText);
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const bool c1 = c == 0xc2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9f;
+        if (c < 0x20 || c == 0x7f || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>(utf8[++i]) : c;
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string jsonUtf8(const std::string& utf8) {
     std::string out = "\"";
-    for (unsigned char c : ansiToUtf8(ansiText)) {
+    for (unsigned char c : utf8) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -59,6 +111,60 @@ std::string jsonString(const char* ansiText) {
     return out + "\"";
 }
 
+std::string jsonString(const char* ansiText) {
+    return jsonUtf8(ansiToUtf8(ansiText));
+}
+
+std::string jsonOptional(const std::optional<std::string>& text) {
+    return text ? jsonUtf8(*text) : "null";
+}
+
+std::string jsonNumber(int64_t number, bool known) {
+    return known ? std::to_string(number) : "null";
+}
+
+// Stable keys: each is present, null when the check has no such fact.
+std::string diagnosisJson(const Check& check) {
+    const Diagnosis& diagnosis = check.diagnosis;
+    const ResponseHeader& header = diagnosis.header;
+    const bool answered = diagnosis.downloaded;
+    const DocumentFacts& document = check.document;
+    const bool parsed = check.parsed && document.parse == DOCUMENT_PARSED;
+    std::string out = "{\"status_line\": ";
+    out += answered && header.statusCode ? jsonUtf8(header.statusLine) : "null";
+    out += ", \"status_code\": " + jsonNumber(header.statusCode, answered && header.statusCode);
+    out += ", \"location\": " + (answered ? jsonOptional(header.location) : "null");
+    out += ", \"content_type\": " + (answered ? jsonOptional(header.contentType) : "null");
+    out += ", \"content_length\": " + jsonNumber(header.contentLength, answered && header.contentLength >= 0);
+    out += ", \"chunked\": ";
+    out += answered ? (header.chunked ? "true" : "false") : "null";
+    out += ", \"body_bytes\": " + jsonNumber(static_cast<int64_t>(check.bodySize), check.fetchResult == FETCH_OK);
+    out += ", \"parse_error\": ";
+    if (check.parsed && document.parse == DOCUMENT_MALFORMED)
+        out += "{\"text\": " + jsonUtf8(printable(document.errorText.data(), document.errorText.size())) +
+               ", \"row\": " + jsonNumber(document.errorRow, document.errorRow > 0) +
+               ", \"column\": " + jsonNumber(document.errorColumn, document.errorRow > 0) + "}";
+    else
+        out += "null";
+    out += ", \"root_element\": ";
+    out += parsed && !document.rootName.empty() ? jsonUtf8(printable(document.rootName.data(), document.rootName.size()))
+                                                : "null";
+    out += ", \"encoding\": ";
+    out += parsed && document.declared && !document.encoding.empty()
+               ? jsonUtf8(printable(document.encoding.data(), document.encoding.size()))
+               : "null";
+    out += ", \"unshown_characters\": " + jsonNumber(document.unshownCharacters, parsed);
+    out += ", \"ansi_code_page\": " + std::to_string(GetACP());
+    out += ", \"findings\": [";
+    for (size_t i = 0; i < diagnosis.findings.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += "{\"code\": " + jsonUtf8(diagnosis.findings[i].code) + ", \"text\": " +
+               jsonUtf8(diagnosis.findings[i].text) + "}";
+    }
+    return out + "]}";
+}
+
 void printJson(const Feed& feed, const Check& check) {
     std::string out = "{\"outcome\": \"";
     out += outcomeNames[check.outcome];
@@ -66,6 +172,7 @@ void printJson(const Feed& feed, const Check& check) {
     if (check.fetched)
         out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
     out += ", \"status\": " + jsonString(feedStatusText(check.outcome));
+    out += ", \"diagnosis\": " + diagnosisJson(check);
     out += ", \"title\": " + jsonString(feed.title());
     out += ", \"link\": " + jsonString(feed.link());
     out += ", \"description\": " + jsonString(feed.description());
@@ -87,16 +194,22 @@ void printText(const Feed& feed, const Check& check) {
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
     if (check.outcome != FEED_STORED)
         std::printf("status:      \"%s\"\n", ansiToUtf8(feedStatusText(check.outcome)).c_str());
-    std::printf("title:       %s\n", ansiToUtf8(feed.title()).c_str());
-    std::printf("link:        %s\n", ansiToUtf8(feed.link()).c_str());
-    std::printf("description: %s\n", ansiToUtf8(feed.description()).c_str());
+    // The sentences are printable ASCII already.
+    const char* label = "diagnosis:   ";
+    for (const Finding& finding : check.diagnosis.findings) {
+        std::printf("%s%s\n", label, finding.text.c_str());
+        label = "             ";
+    }
+    std::printf("title:       %s\n", consoleText(feed.title()).c_str());
+    std::printf("link:        %s\n", consoleText(feed.link()).c_str());
+    std::printf("description: %s\n", consoleText(feed.description()).c_str());
     std::printf("items:       %d\n", static_cast<int>(feed.itemCount()));
     for (int32_t i = 0; i < feed.itemCount(); ++i) {
         const FeedItem& item = feed.itemAt(i);
-        std::printf("\n[%d] %s\n    %s\n", static_cast<int>(i + 1), ansiToUtf8(item.title.get()).c_str(),
-                    ansiToUtf8(item.link.get()).c_str());
+        std::printf("\n[%d] %s\n    %s\n", static_cast<int>(i + 1), consoleText(item.title.get()).c_str(),
+                    consoleText(item.link.get()).c_str());
         if (*item.description.get())
-            std::printf("    %s\n", ansiToUtf8(item.description.get()).c_str());
+            std::printf("    %s\n", consoleText(item.description.get()).c_str());
     }
 }
 
@@ -126,16 +239,18 @@ int run(int argc, char** argv) {
 
     Feed feed("", url ? url : "", true);
     Check check;
+    std::string contents;
     if (url) {
         check = checkUrl(feed, url);
+        diagnose(check, url, check.response.c_str() + check.bodyOffset, check.response.size() - check.bodyOffset);
     } else {
-        std::string contents;
         if (readFileBytes(path, contents) != FileRead::read) {
             std::fprintf(stderr, "skimlet-feedcheck: cannot read %s\n", path);
             return 1;
         }
         // Like a download, the document ends at its first zero byte.
         check.outcome = readFeedBody(feed, contents.c_str(), contents.size());
+        diagnose(check, nullptr, contents.c_str(), contents.size());
     }
 
     if (json)

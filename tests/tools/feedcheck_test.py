@@ -1,5 +1,5 @@
-"""skimlet-feedcheck run as a user runs it, under Wine: its output, JSON and exit codes, and the
-console it leaves behind."""
+"""skimlet-feedcheck run as a user runs it, under Wine: its output, JSON and exit codes, its
+diagnosis of failing feeds, and the console it leaves behind."""
 import json
 import os
 import pty
@@ -9,6 +9,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from test_addresses import address  # noqa: E402
@@ -17,6 +18,22 @@ EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE = sys.argv[1:6]
 NGINX = os.environ.get("SKIMLET_NGINX_ADDRESS", "127.0.0.1")
 BODY_ADDRESS = address("feedcheck_test", 0)  # the test's own server of exact response bodies
 DEAD_ADDRESS = address("feedcheck_test", 19)  # nothing listens here
+FEEDCHECK_FIXTURES = os.path.join(FIXTURES, "feedcheck")
+
+
+def fixture(name):
+    with open(os.path.join(FEEDCHECK_FIXTURES, name), "rb") as file:
+        return file.read()
+
+
+def ok(body, content_type=b"text/xml"):
+    return b"HTTP/1.0 200 OK\r\nContent-Type: " + content_type + b"\r\n\r\n" + body
+
+
+def printable(data):
+    """The tool's form of bytes from the network: printable ASCII, every other byte and the
+    backslash as \\xNN."""
+    return "".join(chr(b) if 0x20 <= b < 0x7f and b != 0x5c else f"\\x{b:02x}" for b in data)
 
 
 def run(*args):
@@ -69,13 +86,13 @@ def _drain(controller, shown):
 
 
 class BodyServer:
-    """Answers each request on BODY_ADDRESS:80 with a 200 response and the body given for its path;
-    a request for HELD writes held_marker and is never answered."""
+    """Answers each request on BODY_ADDRESS:80 with the whole response given for its path, or an
+    empty 200 response; a request for HELD writes held_marker and is never answered."""
 
     HELD = "/held.xml"
 
-    def __init__(self, bodies, held_marker=None):
-        self.bodies = bodies
+    def __init__(self, responses, held_marker=None):
+        self.responses = responses
         self.held_marker = held_marker
         self.held = []
         self.listener = socket.create_server((BODY_ADDRESS, 80))
@@ -101,7 +118,7 @@ class BodyServer:
                     pass
                 continue
             with connection:
-                connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + self.bodies.get(path, b""))
+                connection.sendall(self.responses.get(path, ok(b"")))
 
     def url(self, path):
         return f"http://{BODY_ADDRESS}{path}"
@@ -178,7 +195,8 @@ class FeedCheckTool(unittest.TestCase):
     def test_downloaded_bodies_are_judged_as_the_plugin_judges_them(self):
         with open(os.path.join(FIXTURES, "feedcheck", "zero-first-byte.xml"), "rb") as file:
             zero_first = file.read()
-        bodies = {"/empty.xml": b"", "/zero-first-byte.xml": zero_first, "/after-the-zero.xml": zero_first[1:]}
+        bodies = {"/empty.xml": ok(b""), "/zero-first-byte.xml": ok(zero_first),
+                  "/after-the-zero.xml": ok(zero_first[1:])}
         cases = [
             ("/empty.xml", 1, "no_data", " - ERROR: Document contains no data"),
             ("/zero-first-byte.xml", 1, "parse_error", " - ERROR: Error parsing XML file"),
@@ -232,6 +250,188 @@ class FeedCheckTool(unittest.TestCase):
                 self.assertEqual(code, 2)
                 self.assertEqual(out, b"")
                 self.assertTrue(err.decode().startswith("usage: skimlet-feedcheck"))
+
+
+def codes(doc):
+    return [finding["code"] for finding in doc["diagnosis"]["findings"]]
+
+
+def sentence(doc, code):
+    return next(finding["text"] for finding in doc["diagnosis"]["findings"] if finding["code"] == code)
+
+
+def moved(location):
+    return (b"HTTP/1.1 301 Moved Permanently\r\nLocation: " + location.encode() +
+            b"\r\nContent-Type: text/html\r\n\r\n<html><body>Moved</body></html>")
+
+
+class Diagnosis(unittest.TestCase):
+    """Each finding of the diagnosis, from real downloads and from fixture documents. The codes
+    are compared in full and in order, so that a finding that should not be there fails too."""
+
+    def diagnose(self, *args):
+        code, out, _ = run("--json", *args)
+        return code, json.loads(out.decode("utf-8"))
+
+    def check_cases(self, cases, to_args):
+        for source, want_outcome, want_codes, want_facts, want_words in cases:
+            with self.subTest(source=source):
+                code, doc = self.diagnose(*to_args(source))
+                self.assertEqual((doc["outcome"], codes(doc)), (want_outcome, want_codes))
+                self.assertEqual(code, 0 if want_outcome == "stored" else 1)
+                for key, value in want_facts.items():
+                    self.assertEqual(doc["diagnosis"][key], value, key)
+                for finding_code, words in want_words.items():
+                    self.assertIn(words, sentence(doc, finding_code))
+
+    def test_answers_of_the_server(self):
+        other = address("feedcheck_test", 1)
+        with open(os.path.join(SAMPLES, "news-rss.xml"), "rb") as file:
+            news = file.read()
+        error_page = fixture("error-page.html")
+        responses = {
+            "/moved.xml": moved(f"http://{other}/feed.xml"),
+            "/moved-here.xml": moved("/new/feed.xml"),
+            "/moved-secure.xml": moved(f"https://{BODY_ADDRESS}/feed.xml"),
+            "/error-page.xml": b"HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + error_page,
+            "/short.xml": (b"HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: 5000\r\n\r\n" +
+                           news[:300]),
+            "/chunked.xml": (b"HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                             b"%x\r\n" % len(news) + news + b"\r\n0\r\n\r\n"),
+            "/headers-only.xml": b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n",
+            "/zero-inside.xml": ok(news[:500] + b"\0" + news[500:]),
+            "/deep.xml": ok(b"<rss>" + b"<a>" * 300 + b"</a>" * 300 + b"</rss>"),
+        }
+        moved_codes = ["http_status", "redirect", "content_type", "root_element"]
+        cases = [
+            (f"http://{BODY_ADDRESS}/moved.xml", "invalid_format", moved_codes,
+             {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently",
+              "location": f"http://{other}/feed.xml", "content_type": "text/html"},
+             {"http_status": '"301 Moved Permanently"', "redirect": f'"http://{other}/feed.xml"',
+              "content_type": '"text/html"'}),
+            # A location on the same server is given whole, as the address to use.
+            (f"http://{BODY_ADDRESS}/moved-here.xml", "invalid_format", moved_codes, {"location": "/new/feed.xml"},
+             {"redirect": f'"http://{BODY_ADDRESS}/new/feed.xml"'}),
+            (f"http://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
+             ["http_status", "redirect_to_https", "content_type", "root_element"], {},
+             {"redirect_to_https": f'"https://{BODY_ADDRESS}/feed.xml"'}),
+            # An https address is asked on port 80 all the same: this server answers it.
+            (f"https://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
+             ["https_address", "http_status", "redirect_to_https", "content_type", "root_element"], {},
+             {"https_address": "with a redirect"}),
+            (f"https://{BODY_ADDRESS}/error-page.xml", "parse_error",
+             ["https_address", "http_status", "content_type", "parse_error", "body_html"], {"status_code": 404},
+             {"https_address": "with an error page"}),
+            (f"https://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed", "https_address"],
+             {"status_code": None, "body_bytes": None}, {"https_address": "where the download failed"}),
+            (f"http://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"], {},
+             {"download_failed": "No server took the connection on port 80"}),
+            (f"http://{BODY_ADDRESS}/error-page.xml", "parse_error",
+             ["http_status", "content_type", "parse_error", "body_html"],
+             {"content_type": "text/html; charset=utf-8"}, {"http_status": '"404 Not Found"'}),
+            (f"http://{BODY_ADDRESS}/short.xml", "parse_error", ["content_length", "parse_error", "body_cut_off"],
+             {"content_length": 5000, "body_bytes": 300}, {"content_length": "announced 5000 bytes but sent 300"}),
+            (f"http://{BODY_ADDRESS}/chunked.xml", "parse_error", ["chunked", "parse_error"], {"chunked": True}, {}),
+            (f"http://{BODY_ADDRESS}/headers-only.xml", "no_data", ["no_header_end", "body_empty"],
+             {"status_code": 200, "body_bytes": 0}, {}),
+            (f"http://{BODY_ADDRESS}/zero-inside.xml", "parse_error", ["zero_byte", "parse_error", "body_cut_off"],
+             {}, {"zero_byte": "after 500 bytes"}),
+            (f"http://{BODY_ADDRESS}/deep.xml", "parse_error", ["beyond_limits"], {"parse_error": None}, {}),
+        ]
+        with BodyServer(responses):
+            self.check_cases(cases, lambda url: [url])
+
+    def test_a_real_web_server(self):
+        code, doc = self.diagnose(f"http://{NGINX}/news-rss.xml")
+        facts = doc["diagnosis"]
+        self.assertEqual((code, codes(doc)), (0, ["encoding"]))
+        self.assertEqual((facts["status_code"], facts["content_type"], facts["chunked"]),
+                         (200, "application/rss+xml", False))
+        self.assertEqual(facts["content_length"], os.path.getsize(os.path.join(SAMPLES, "news-rss.xml")))
+        self.assertEqual(facts["body_bytes"], facts["content_length"])
+        # nginx's own page for a missing file.
+        code, doc = self.diagnose(f"http://{NGINX}/no-such-feed.xml")
+        self.assertEqual(codes(doc)[:2], ["http_status", "content_type"])
+        self.assertIn('"404 Not Found"', sentence(doc, "http_status"))
+        self.assertTrue({"body_html", "root_element"} & set(codes(doc)), codes(doc))
+
+    def test_documents(self):
+        mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
+        row = next(n for n, line in enumerate(mismatched, 1) if "</itme>" in line)
+        column = mismatched[row - 1].index("</itme>") + 1
+        cases = [
+            ("mismatched-end-tag.xml", "parse_error", ["parse_error"],
+             {"parse_error": {"text": "Error reading end tag.", "row": row, "column": column}},
+             {"parse_error": f"at row {row}, column {column}"}),
+            ("cut-off.xml", "parse_error", ["parse_error", "body_cut_off"], {}, {"body_cut_off": "<rss>"}),
+            ("error-page.html", "parse_error", ["parse_error", "body_html"], {}, {}),
+            ("white-space.xml", "parse_error", ["parse_error", "body_empty"], {}, {}),
+            ("zero-first-byte.xml", "parse_error", ["parse_error", "body_empty"], {}, {"body_empty": "zero byte"}),
+            ("empty.xml", "no_data", ["body_empty"], {}, {}),
+            ("atom.xml", "invalid_format", ["root_element"], {"root_element": "feed"}, {"root_element": "Atom feed"}),
+            ("web-page.xhtml", "invalid_format", ["root_element"], {"root_element": "html"},
+             {"root_element": "web page"}),
+            ("rss-without-channel.xml", "invalid_format", ["root_element"], {"root_element": "rss"},
+             {"root_element": "<channel>"}),
+            ("declared-latin1.xml", "stored", ["encoding"], {"encoding": "ISO-8859-1", "unshown_characters": 0},
+             {"encoding": '"ISO-8859-1"'}),
+            # Only "utf-8" converts; the name without its hyphen leaves the bytes as they are.
+            ("declared-utf8-without-hyphen.xml", "stored", ["encoding"], {"encoding": "utf8"},
+             {"encoding": "converts only UTF-8"}),
+            ("no-declaration.xml", "stored", ["encoding"], {"encoding": None}, {"encoding": "no encoding"}),
+        ]
+        self.check_cases(cases, lambda name: ["--file", os.path.join(FEEDCHECK_FIXTURES, name)])
+
+    def test_characters_the_code_page_cannot_show_are_counted(self):
+        path = os.path.join(FEEDCHECK_FIXTURES, "unshown-characters.xml")
+        channel = ElementTree.parse(path).getroot().find("channel")
+        shown = [channel] + channel.findall("item")
+        texts = [element.findtext(name) or "" for element in shown for name in ("title", "description")]
+        want = sum(1 for text in texts for ch in text if not _in_cp1252(ch))
+        self.assertGreater(want, 0)
+        code, doc = self.diagnose("--file", path)
+        self.assertEqual(code, 0)
+        self.assertEqual((doc["diagnosis"]["encoding"], doc["diagnosis"]["ansi_code_page"]), ("UTF-8", 1252))
+        self.assertEqual(doc["diagnosis"]["unshown_characters"], want)
+        self.assertIn(f"; {want} characters of its titles", sentence(doc, "encoding"))
+        self.assertIn("?", doc["title"])
+
+    def test_hostile_bytes_never_reach_the_console_raw(self):
+        location = bytes(b for b in range(1, 256) if b not in (10, 13))
+        content_type = bytes(range(0x80, 0x100))
+        response = (b"HTTP/1.1 302 \x1b[2JFound\r\nLocation: " + location + b"\r\nContent-Type: " + content_type +
+                    b"\r\n\r\n" + fixture("control-characters.xml"))
+        with BodyServer({"/hostile.xml": response}) as server:
+            code, doc = self.diagnose(server.url("/hostile.xml"))
+            _, out, _ = run(server.url("/hostile.xml"))
+        facts = doc["diagnosis"]
+        self.assertEqual((code, doc["outcome"]), (0, "stored"))
+        self.assertEqual((facts["location"], facts["content_type"]), (printable(location), printable(content_type)))
+        self.assertEqual(facts["status_line"], printable(b"HTTP/1.1 302 \x1b[2JFound"))
+        self.assertIn(printable(location), sentence(doc, "redirect"))
+        # JSON keeps the stored texts whole; the console gets them escaped.
+        self.assertIn("\x1b[31m", doc["title"])
+        self.assertFalse([b for b in out if b < 0x20 and b != 0x0a], "a control byte reached the console")
+        text = out.decode("utf-8")
+        self.assertFalse([ch for ch in text if 0x7f <= ord(ch) <= 0x9f], "a control character reached the console")
+        self.assertIn("Red \\x1b[31malert", text)
+
+    def test_plain_output_shows_each_finding_on_a_line(self):
+        with BodyServer({"/moved.xml": moved("http://example.org/feed.xml")}) as server:
+            _, doc = self.diagnose(server.url("/moved.xml"))
+            _, out, _ = run(server.url("/moved.xml"))
+        lines = out.decode("utf-8").split("\n")
+        texts = [finding["text"] for finding in doc["diagnosis"]["findings"]]
+        self.assertEqual(lines[3:3 + len(texts)],
+                         ["diagnosis:   " + texts[0]] + ["             " + text for text in texts[1:]])
+
+
+def _in_cp1252(ch):
+    try:
+        ch.encode("cp1252")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 if __name__ == "__main__":

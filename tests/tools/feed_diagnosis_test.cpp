@@ -1,0 +1,185 @@
+// The diagnosis's reading of hostile header blocks and the findings that the tool tests do not
+// reach through a real server: bounds, malformed lines and every byte value.
+#include "tools/feed_diagnosis.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+ResponseHeader read(const std::string& response) {
+    return readResponseHeader(response.c_str(), response.size());
+}
+
+std::vector<std::string> codesOf(const std::string& response, FeedOutcome outcome, const char* url = "http://a.example/feed") {
+    DiagnosisInput input;
+    input.url = url;
+    input.response = response.c_str();
+    input.responseSize = response.size();
+    input.outcome = outcome;
+    std::vector<std::string> codes;
+    for (const Finding& finding : diagnoseFeed(input).findings)
+        codes.push_back(finding.code);
+    return codes;
+}
+
+TEST(ResponseHeader, StatusLineAndFields) {
+    struct Case {
+        std::string response;
+        int statusCode;
+        std::string status;
+        std::string location; // "-" for none
+        int64_t contentLength;
+        bool chunked;
+        int64_t bodyBytes;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "200 OK", "-", 5, false, 5},
+        // Any letter case, blanks around the value, the first of a repeated field.
+        {"HTTP/1.0 302 Found\r\nlOcAtIoN: \t http://a/b \t\r\nLocation: http://c/\r\n\r\n", 302, "302 Found",
+         "http://a/b", -1, false, 0},
+        {"HTTP/1.1 200\r\n\r\n", 200, "200", "-", -1, false, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n", 200, "200 OK", "-", -1, true, 0},
+        // Lines that end in a bare line feed are read too.
+        {"HTTP/1.1 301 Moved\nLocation: /x\n\r\n\r\n", 301, "301 Moved", "/x", -1, false, 0},
+        // Not status lines.
+        {"ICY 200 OK\r\n\r\n", 0, "", "-", -1, false, 0},
+        {"HTTP/1.1 20 OK\r\n\r\n", 0, "", "-", -1, false, 0},
+        {"HTTP/1.1 2000 OK\r\n\r\n", 0, "", "-", -1, false, 0},
+        {"HTTP/x.1 200 OK\r\n\r\n", 0, "", "-", -1, false, 0},
+        // Lengths that are no number, or no length a server means.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", 200, "200 OK", "-", -1, false, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", 200, "200 OK", "-", -1, false, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 200, "200 OK", "-", -1, false, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Length:  42 \r\n\r\nab", 200, "200 OK", "-", 42, false, 2},
+        // A field without a colon is skipped.
+        {"HTTP/1.1 200 OK\r\nLocation http://a/\r\n\r\n", 200, "200 OK", "-", -1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        const ResponseHeader header = read(c.response);
+        EXPECT_TRUE(header.ended);
+        EXPECT_EQ(header.statusCode, c.statusCode);
+        EXPECT_EQ(header.status, c.status);
+        EXPECT_EQ(header.location.value_or("-"), c.location);
+        EXPECT_EQ(header.contentLength, c.contentLength);
+        EXPECT_EQ(header.chunked, c.chunked);
+        EXPECT_EQ(header.bodyBytes, c.bodyBytes);
+    }
+}
+
+TEST(ResponseHeader, EndsWhereTheFetcherFindsTheBody) {
+    const ResponseHeader none = read("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n");
+    EXPECT_FALSE(none.ended);
+    EXPECT_EQ(none.contentType.value_or("-"), "text/xml");
+    // The fetcher searches the text before the first zero byte; so does the diagnosis.
+    const ResponseHeader zero = read("HTTP/1.1 200 OK\r\nX: a\0b\r\n\r\n<rss/>"s);
+    EXPECT_FALSE(zero.ended);
+    EXPECT_EQ(zero.bodyBytes, 0);
+    // The first blank line ends it, however many follow in the body.
+    EXPECT_EQ(read("HTTP/1.1 200 OK\r\n\r\n\r\n\r\n").bodyBytes, 4);
+}
+
+TEST(ResponseHeader, IsReadOnlyUpToItsBound) {
+    const std::string padding = "X-Padding: " + std::string(maxHeaderBytes, 'p') + "\r\n";
+    const ResponseHeader late = read("HTTP/1.1 301 Moved\r\n" + padding + "Location: http://late/\r\n\r\n");
+    EXPECT_TRUE(late.longer);
+    EXPECT_EQ(late.statusCode, 301);
+    EXPECT_FALSE(late.location);
+    const ResponseHeader early = read("HTTP/1.1 301 Moved\r\nLocation: http://early/\r\n" + padding + "\r\n");
+    EXPECT_EQ(early.location.value_or("-"), "http://early/");
+    const ResponseHeader longValue =
+        read("HTTP/1.1 301 Moved\r\nLocation: http://a/" + std::string(3 * maxValueBytes, 'x') + "\r\n\r\n");
+    EXPECT_FALSE(longValue.longer);
+    EXPECT_EQ(longValue.location->size(), maxValueBytes);
+}
+
+TEST(ResponseHeader, EveryByteValueIsKeptPrintable) {
+    std::string value;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            value += static_cast<char>(b);
+    const ResponseHeader header = read("HTTP/1.1 302 Found\r\nLocation: x" + value + "x\r\n\r\n");
+    ASSERT_TRUE(header.location);
+    for (char c : *header.location)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7f) << static_cast<int>(static_cast<unsigned char>(c));
+    EXPECT_NE(header.location->find("\\x1b"), std::string::npos);
+    EXPECT_NE(header.location->find("\\x5c"), std::string::npos);
+    EXPECT_NE(header.location->find("\\xff"), std::string::npos);
+}
+
+TEST(Printable, EscapesEverythingButPrintableAscii) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text ~", "plain text ~"},
+        {"a\\b", "a\\x5cb"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"a\0b"s, "a\\x00b"},
+        {"\x7f\x80\x9b\xff", "\\x7f\\x80\\x9b\\xff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printable(c.in.data(), c.in.size()), c.out);
+}
+
+TEST(Diagnosis, AnswersTheToolTestsCannotServe) {
+    const struct {
+        std::string response;
+        FeedOutcome outcome;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"", FEED_NO_DATA, {"no_response", "body_empty"}},
+        {"garbage\r\n\r\n<rss/>", FEED_INVALID_FORMAT, {"no_status_line"}},
+        {"HTTP/1.1 302 Found\r\n\r\n", FEED_NO_DATA, {"http_status", "redirect", "body_empty"}},
+        // A stored feed is not faulted for its label.
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n<rss/>", FEED_STORED, {}},
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n<rss/>", FEED_INVALID_FORMAT, {"content_type"}},
+        {"HTTP/1.1 200 OK\r\nContent-Type: application/atom+xml; charset=utf-8\r\n\r\n<feed/>", FEED_INVALID_FORMAT,
+         {}},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n<rss/>", FEED_INVALID_FORMAT, {"content_length"}},
+        {"HTTP/1.1 200 OK\r\nX: " + std::string(maxHeaderBytes, 'x') + "\r\n\r\n", FEED_NO_DATA,
+         {"long_header", "body_empty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.response.substr(0, 80));
+        EXPECT_EQ(codesOf(c.response, c.outcome), c.codes);
+    }
+}
+
+TEST(Diagnosis, RedirectsNameTheAddressToUse) {
+    const struct {
+        const char* url;
+        std::string location;
+        const char* code;
+        std::string address;
+    } cases[] = {
+        {"http://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
+        // The fetcher asked port 80 whatever the scheme, so a location on that server is plain HTTP.
+        {"https://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
+        {"http://a.example/feed", "//b.example/new", "redirect", "\"http://b.example/new\""},
+        {"http://a.example/feed", "HTTPS://b.example/new", "redirect_to_https", "\"HTTPS://b.example/new\""},
+        {"http://a.example/feed", "new.xml", "redirect", "\"new.xml\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        const std::string response = "HTTP/1.1 301 Moved\r\nLocation: " + c.location + "\r\n\r\n";
+        DiagnosisInput input;
+        input.url = c.url;
+        input.response = response.c_str();
+        input.responseSize = response.size();
+        const Diagnosis diagnosis = diagnoseFeed(input);
+        bool found = false;
+        for (const Finding& finding : diagnosis.findings)
+            if (std::string(finding.code) == c.code) {
+                found = true;
+                EXPECT_NE(finding.text.find(c.address), std::string::npos) << finding.text;
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+} // namespace

@@ -1,0 +1,410 @@
+// feed_diagnosis.cpp — the findings, in the order a user reads them: the address and the
+// download, the server's answer, then the document. Every network byte passes printable().
+#include "tools/feed_diagnosis.h"
+
+#include <cstring>
+
+namespace {
+
+// How far the start of a body is searched for signs of a web page.
+constexpr size_t htmlSearchBytes = 1024;
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase(const char* text, size_t length, const char* prefix) {
+    const size_t prefixLength = std::strlen(prefix);
+    if (length < prefixLength)
+        return false;
+    for (size_t i = 0; i < prefixLength; ++i)
+        if (lowerAscii(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+bool containsIgnoringCase(const char* text, size_t length, const char* word) {
+    for (size_t i = 0; i < length; ++i)
+        if (startsWithIgnoringCase(text + i, length - i, word))
+            return true;
+    return false;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A field's value without the blanks around it, cut to maxValueBytes.
+std::string fieldValue(const char* value, size_t length) {
+    while (length > 0 && isBlank(*value)) {
+        ++value;
+        --length;
+    }
+    while (length > 0 && isBlank(value[length - 1]))
+        --length;
+    return printable(value, length < maxValueBytes ? length : maxValueBytes);
+}
+
+// Digits only; longer than 18 digits is no length any server means.
+int64_t parseLength(const std::string& value) {
+    if (value.empty() || value.size() > 18)
+        return -1;
+    int64_t length = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return -1;
+        length = length * 10 + (c - '0');
+    }
+    return length;
+}
+
+// "HTTP/" digit "." digit, a blank, three digits, and a blank or the line's end.
+void readStatusLine(const char* line, size_t length, ResponseHeader& header) {
+    auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    if (length < 12 || std::memcmp(line, "HTTP/", 5) != 0 || !digit(5) || line[6] != '.' || !digit(7) ||
+        line[8] != ' ' || !digit(9) || !digit(10) || !digit(11))
+        return;
+    if (length > 12 && line[12] != ' ')
+        return;
+    header.statusLine = fieldValue(line, length);
+    header.status = fieldValue(line + 9, length - 9);
+    header.statusCode = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+}
+
+void readField(const char* line, size_t length, ResponseHeader& header) {
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
+    if (!colon)
+        return;
+    const size_t nameLength = static_cast<size_t>(colon - line);
+    const char* value = colon + 1;
+    const size_t valueLength = length - nameLength - 1;
+    auto named = [&](const char* name) {
+        return nameLength == std::strlen(name) && startsWithIgnoringCase(line, nameLength, name);
+    };
+    // The first of a repeated field counts.
+    if (named("location") && !header.location) {
+        header.location = fieldValue(value, valueLength);
+    } else if (named("content-type") && !header.contentType) {
+        header.contentType = fieldValue(value, valueLength);
+    } else if (named("content-length") && header.contentLength < 0) {
+        header.contentLength = parseLength(fieldValue(value, valueLength));
+    } else if (named("transfer-encoding")) {
+        header.chunked = header.chunked || containsIgnoringCase(value, valueLength, "chunked");
+    }
+}
+
+// The part of an address up to its path, as plain HTTP: the fetcher asks port 80 whatever the scheme.
+std::string httpOrigin(const char* url) {
+    const char* host = std::strstr(url, "//");
+    if (!host)
+        return std::string();
+    host += 2;
+    const size_t hostLength = std::strcspn(host, "/");
+    return "http://" + printable(host, hostLength);
+}
+
+std::string locationAddress(const ResponseHeader& header, const char* url) {
+    const std::string& location = *header.location;
+    if (location.size() > 1 && location[0] == '/' && location[1] == '/')
+        return "http:" + location;
+    if (!location.empty() && location[0] == '/' && url)
+        return httpOrigin(url) + location;
+    return location;
+}
+
+const char* fetchFailure(int32_t result) {
+    switch (result) {
+    case FETCH_SOCKET_FAILED: return "No network socket could be made.";
+    case FETCH_RESOLVE_FAILED: return "The server's name did not resolve to an address.";
+    case FETCH_CONNECT_FAILED: return "No server took the connection on port 80.";
+    case FETCH_SEND_FAILED: return "The request could not be sent.";
+    case FETCH_ABORTED: return "The download was stopped.";
+    case FETCH_URL_REFUSED: return "The address was refused before connecting: it has no \"//\", or a part of it is too long.";
+    case FETCH_RESPONSE_TOO_LARGE: return "The answer was larger than the 8 MiB Skimlet keeps.";
+    case FETCH_TIMED_OUT: return "The server fell silent for 60 seconds.";
+    }
+    return "The download failed.";
+}
+
+bool isHttpsAddress(const char* url) {
+    return url && startsWithIgnoringCase(url, std::strlen(url), "https:");
+}
+
+void addAddressFindings(const DiagnosisInput& input, const Diagnosis& diagnosis, std::vector<Finding>& findings) {
+    if (input.fetchResult != FETCH_OK)
+        findings.push_back({"download_failed", fetchFailure(input.fetchResult)});
+    if (!isHttpsAddress(input.url))
+        return;
+    std::string text = "The address begins with https://, but Skimlet fetches it as plain HTTP on port 80";
+    const int code = diagnosis.header.statusCode;
+    if (input.fetchResult != FETCH_OK)
+        text += ", where the download failed.";
+    else if (code >= 300 && code < 400)
+        text += ", where the server answered with a redirect.";
+    else if (code >= 400)
+        text += ", where the server answered with an error page.";
+    else
+        text += ".";
+    findings.push_back({"https_address", text});
+}
+
+bool isXmlType(const std::string& contentType) {
+    size_t end = contentType.find(';');
+    if (end == std::string::npos)
+        end = contentType.size();
+    while (end > 0 && isBlank(contentType[end - 1]))
+        --end;
+    return end >= 3 && startsWithIgnoringCase(contentType.c_str() + end - 3, 3, "xml");
+}
+
+void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header, std::vector<Finding>& findings) {
+    if (input.responseSize == 0) {
+        findings.push_back({"no_response", "The server closed the connection without sending anything."});
+        return;
+    }
+    if (header.statusCode == 0)
+        findings.push_back({"no_status_line", "The answer does not begin with an HTTP status line."});
+    else if (header.statusCode < 200 || header.statusCode > 299)
+        findings.push_back({"http_status", "The server answered \"" + header.status + "\" rather than \"200 OK\"."});
+    if (header.statusCode >= 300 && header.statusCode < 400) {
+        if (!header.location) {
+            findings.push_back({"redirect", "The server redirects but names no new address (no Location field)."});
+        } else {
+            const std::string address = locationAddress(header, input.url);
+            if (startsWithIgnoringCase(address.c_str(), address.size(), "https:"))
+                findings.push_back({"redirect_to_https", "The server redirects to the https address \"" + address +
+                                                             "\", which Skimlet cannot fetch: it speaks only plain HTTP."});
+            else
+                findings.push_back({"redirect", "The feed has moved to \"" + address +
+                                                    "\"; Skimlet follows no redirects, so give it that address."});
+        }
+    }
+    if (header.contentType && !isXmlType(*header.contentType) && input.outcome != FEED_STORED)
+        findings.push_back({"content_type", "The server labels the answer \"" + *header.contentType +
+                                                "\", which is no XML type: it is probably not a feed."});
+    if (header.contentLength >= 0 && header.contentLength > header.bodyBytes)
+        findings.push_back({"content_length", "The server announced " + std::to_string(header.contentLength) +
+                                                  " bytes but sent " + std::to_string(header.bodyBytes) +
+                                                  ": the download was cut off."});
+    else if (header.contentLength >= 0 && header.contentLength < header.bodyBytes)
+        findings.push_back({"content_length", "The server sent " + std::to_string(header.bodyBytes) +
+                                                  " bytes, more than the " + std::to_string(header.contentLength) +
+                                                  " it announced."});
+    if (header.chunked)
+        findings.push_back({"chunked", "The server sent the answer in chunks (Transfer-Encoding: chunked), and "
+                                       "Skimlet reads the chunk sizes as part of the document."});
+    if (header.longer)
+        findings.push_back({"long_header", "The header block is longer than " + std::to_string(maxHeaderBytes) +
+                                               " bytes; only its start was read."});
+    if (!header.ended)
+        findings.push_back({"no_header_end", "The answer has no blank line after its header block, so Skimlet "
+                                             "finds no document in it."});
+}
+
+// The name of the first element, after a byte order mark, declarations, comments and a DOCTYPE.
+std::string firstElementName(const char* text, size_t length) {
+    size_t at = startsWithIgnoringCase(text, length, "\xef\xbb\xbf") ? 3 : 0;
+    auto skipPast = [&](const char* end) {
+        const char* found = std::strstr(text + at, end);
+        at = found ? static_cast<size_t>(found - text) + std::strlen(end) : length;
+    };
+    for (;;) {
+        while (at < length && isWhiteSpace(text[at]))
+            ++at;
+        if (at >= length || text[at] != '<')
+            return std::string();
+        if (startsWithIgnoringCase(text + at, length - at, "<?"))
+            skipPast("?>");
+        else if (startsWithIgnoringCase(text + at, length - at, "<!--"))
+            skipPast("-->");
+        else if (startsWithIgnoringCase(text + at, length - at, "<!"))
+            skipPast(">");
+        else
+            break;
+    }
+    const size_t start = ++at;
+    while (at < length && at - start < maxValueBytes && !isWhiteSpace(text[at]) && text[at] != '>' && text[at] != '/')
+        ++at;
+    return std::string(text + start, at - start);
+}
+
+// The text, less white space at its end, closes the element of that name.
+bool endsWithEndTag(const char* text, size_t length, const std::string& name) {
+    while (length > 0 && isWhiteSpace(text[length - 1]))
+        --length;
+    if (length == 0 || text[length - 1] != '>')
+        return false;
+    --length;
+    while (length > 0 && isWhiteSpace(text[length - 1]))
+        --length;
+    const std::string endTag = "</" + name;
+    return length >= endTag.size() && std::memcmp(text + length - endTag.size(), endTag.data(), endTag.size()) == 0;
+}
+
+void addParseFindings(const DocumentFacts& document, const char* text, size_t length, std::vector<Finding>& findings) {
+    switch (document.parse) {
+    case DOCUMENT_PARSED: return; // the reader ran out of memory where this parse did not
+    case DOCUMENT_BEYOND_LIMITS:
+        findings.push_back({"beyond_limits", "The document goes beyond what Skimlet reads safely: nested more "
+                                             "than 256 levels, an element with more than 256 attributes, or more "
+                                             "than 250,000 elements, texts and attributes."});
+        return;
+    case DOCUMENT_OUT_OF_MEMORY:
+        findings.push_back({"out_of_memory", "The memory to read the document ran out."});
+        return;
+    case DOCUMENT_MALFORMED: break;
+    }
+    // TinyXML's texts end with a full stop of their own.
+    size_t errorLength = document.errorText.size();
+    if (errorLength > 0 && document.errorText[errorLength - 1] == '.')
+        --errorLength;
+    std::string sentence = "The document is not well-formed XML: TinyXML reports \"" +
+                           printable(document.errorText.data(), errorLength) + "\"";
+    if (document.errorRow > 0)
+        sentence += " at row " + std::to_string(document.errorRow) + ", column " + std::to_string(document.errorColumn);
+    findings.push_back({"parse_error", sentence + "."});
+
+    size_t content = 0;
+    while (content < length && isWhiteSpace(text[content]))
+        ++content;
+    const size_t searched = length - content < htmlSearchBytes ? length - content : htmlSearchBytes;
+    const std::string root = firstElementName(text, length);
+    if (content == length)
+        findings.push_back({"body_empty", length == 0 ? "The document begins with a zero byte, so Skimlet reads it as empty."
+                                                      : "The document holds nothing but white space."});
+    else if (startsWithIgnoringCase(text + content, searched, "<!doctype html") ||
+             containsIgnoringCase(text + content, searched, "<html"))
+        findings.push_back({"body_html", "The answer looks like a web page (HTML), not a feed."});
+    else if (!root.empty() && !endsWithEndTag(text, length, root))
+        findings.push_back({"body_cut_off", "The document ends before its root element <" +
+                                                printable(root.data(), root.size()) + "> is closed: it is cut off."});
+}
+
+void addFormatFinding(const DocumentFacts& document, std::vector<Finding>& findings) {
+    const std::string& root = document.rootName;
+    const std::string shown = "<" + printable(root.data(), root.size()) + ">";
+    std::string text;
+    if (root.empty())
+        text = "The document holds no element at all.";
+    else if (root == "feed")
+        text = "The root element <feed> makes it an Atom feed; Skimlet reads only RSS 2.0 and RDF, so look for "
+               "the site's RSS address.";
+    else if (root == "html")
+        text = "The root element <html> makes it a web page, probably not the feed's address.";
+    else if (root == "rss" || root == "rdf:RDF")
+        text = "The root element " + shown + " holds no <channel>.";
+    else
+        text = "The root element " + shown + " is neither RSS 2.0 (<rss>) nor RDF (<rdf:RDF>).";
+    findings.push_back({"root_element", text});
+}
+
+void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::vector<Finding>& findings) {
+    const std::string page = "the ANSI code page " + std::to_string(codePage);
+    std::string text;
+    if (document.convertsTexts && document.unshownCharacters > 0)
+        text = "The document declares UTF-8; " + std::to_string(document.unshownCharacters) +
+               (document.unshownCharacters == 1 ? " character" : " characters") +
+               " of its titles and descriptions have no place in " + page + " and show as \"?\".";
+    else if (document.convertsTexts)
+        text = "The document declares UTF-8, and " + page + " shows every character of its titles and descriptions.";
+    else if (document.declared && !document.encoding.empty())
+        text = "The document declares the encoding \"" + printable(document.encoding.data(), document.encoding.size()) +
+               "\"; Skimlet converts only UTF-8 and shows other texts byte for byte.";
+    else
+        text = "The document declares no encoding; Skimlet shows its texts byte for byte, without conversion.";
+    findings.push_back({"encoding", text});
+}
+
+void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
+    // The reader sees the text before the first zero byte.
+    const size_t length = strnlen(input.body, input.bodySize);
+    if (length > 0 && length < input.bodySize)
+        findings.push_back({"zero_byte", "The document holds a zero byte after " + std::to_string(length) +
+                                             " bytes; Skimlet reads only what comes before it."});
+    switch (input.outcome) {
+    case FEED_NO_DATA:
+        findings.push_back({"body_empty", input.url ? "There is no document: the answer's body is empty."
+                                                    : "There is no document: the file is empty."});
+        break;
+    case FEED_PARSE_ERROR:
+        if (input.document)
+            addParseFindings(*input.document, input.body, length, findings);
+        break;
+    case FEED_INVALID_FORMAT:
+        if (input.document)
+            addFormatFinding(*input.document, findings);
+        break;
+    case FEED_STORED:
+        if (input.document)
+            addEncodingFinding(*input.document, input.codePage, findings);
+        break;
+    case FEED_DOWNLOAD_FAILED: break;
+    }
+}
+
+} // namespace
+
+ResponseHeader readResponseHeader(const char* response, size_t size) {
+    ResponseHeader header;
+    const size_t text = strnlen(response, size);
+    const char* blankLine = nullptr;
+    for (size_t i = 0; i + 4 <= text && !blankLine; ++i)
+        if (std::memcmp(response + i, "\r\n\r\n", 4) == 0)
+            blankLine = response + i;
+    header.ended = blankLine != nullptr;
+    size_t blockLength = blankLine ? static_cast<size_t>(blankLine - response) : text;
+    if (blankLine)
+        header.bodyBytes = static_cast<int64_t>(size - blockLength - 4);
+    if (blockLength > maxHeaderBytes) {
+        header.longer = true;
+        blockLength = maxHeaderBytes;
+    }
+    size_t at = 0;
+    for (bool first = true; at < blockLength; first = false) {
+        const char* line = response + at;
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', blockLength - at));
+        size_t lineLength = end ? static_cast<size_t>(end - line) : blockLength - at;
+        at += lineLength + 1;
+        if (lineLength > 0 && line[lineLength - 1] == '\r')
+            --lineLength;
+        if (first)
+            readStatusLine(line, lineLength, header);
+        else
+            readField(line, lineLength, header);
+    }
+    return header;
+}
+
+Diagnosis diagnoseFeed(const DiagnosisInput& input) {
+    Diagnosis diagnosis;
+    diagnosis.downloaded = input.url && input.fetchResult == FETCH_OK;
+    if (diagnosis.downloaded)
+        diagnosis.header = readResponseHeader(input.response, input.responseSize);
+    addAddressFindings(input, diagnosis, diagnosis.findings);
+    if (diagnosis.downloaded)
+        addAnswerFindings(input, diagnosis.header, diagnosis.findings);
+    if (input.fetchResult == FETCH_OK)
+        addDocumentFindings(input, diagnosis.findings);
+    return diagnosis;
+}
+
+std::string printable(const char* text, size_t length) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
