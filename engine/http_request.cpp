@@ -9,6 +9,15 @@ namespace {
 constexpr size_t maxHostLength = urlHostBufferSize - 2;
 constexpr size_t maxPathLength = urlPathBufferSize - 1;
 
+bool holdsControlCharacter(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool splitUrl(const char* url, UrlParts& parts) {
@@ -19,12 +28,12 @@ bool splitUrl(const char* url, UrlParts& parts) {
     const char* pathStart = std::strchr(hostStart, '/');
     const size_t hostLength = pathStart ? static_cast<size_t>(pathStart - hostStart) : std::strlen(hostStart);
     // An empty host would resolve to this machine's own address.
-    if (hostLength == 0 || hostLength > maxHostLength)
+    if (hostLength == 0 || hostLength > maxHostLength || holdsControlCharacter(hostStart, hostLength))
         return false;
     if (!pathStart)
         pathStart = "/";
     const size_t pathLength = std::strlen(pathStart);
-    if (pathLength > maxPathLength)
+    if (pathLength > maxPathLength || holdsControlCharacter(pathStart, pathLength))
         return false;
     std::memcpy(parts.host, hostStart, hostLength);
     parts.host[hostLength] = '\0';

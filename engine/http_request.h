@@ -14,8 +14,9 @@ struct UrlParts {
 };
 
 // Host is what lies between the first "//" and the next "/"; path is the rest, query included,
-// or "/" when nothing follows the host. False when the URL has no "//", an empty host, or a part
-// beyond its buffer.
+// or "/" when nothing follows the host. False when the URL has no "//", an empty host, a part
+// beyond its buffer, or a control character in a part: a line break there would end the
+// request line or the Host line and begin a header of the URL's choosing.
 bool splitUrl(const char* url, UrlParts& parts);
 
 // The GET request for the parts, with the extra header lines as they stand and the blank line
