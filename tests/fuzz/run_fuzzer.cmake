@@ -2,7 +2,7 @@
 # work corpus under WORK; a failing input is kept there and named in the output.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
-set(options -runs=${RUNS} -seed=1 -max_len=16384 -timeout=60 -artifact_prefix=${WORK}/ -print_final_stats=1)
+set(options -runs=${RUNS} -seed=1 -max_len=${MAX_LEN} -timeout=60 -artifact_prefix=${WORK}/ -print_final_stats=1)
 if(DICTIONARY)
     list(APPEND options -dict=${DICTIONARY})
 endif()
