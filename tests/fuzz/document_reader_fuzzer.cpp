@@ -5,24 +5,16 @@
 #include "engine/display_list.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
+#include "fuzz_require.h"
 
 #include <tinyxml.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "document reader: %s\n", what);
-        std::abort();
-    }
-}
 
 bool sameText(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;

@@ -4,24 +4,16 @@
 #include "engine/display_list.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
+#include "fuzz_require.h"
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "feed model: %s\n", what);
-        std::abort();
-    }
-}
 
 struct ModelItem {
     std::string title, link, description;

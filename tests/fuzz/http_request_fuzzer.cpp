@@ -4,22 +4,14 @@
 // may end a line early. A URL that is refused has a reason to be.
 #include "engine/feed_request.h"
 #include "engine/http_request.h"
+#include "fuzz_require.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "http request: %s\n", what);
-        std::abort();
-    }
-}
 
 bool holdsControlCharacter(const std::string& text) {
     for (char c : text) {

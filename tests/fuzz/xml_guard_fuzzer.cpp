@@ -4,25 +4,17 @@
 // refuse the body. Guard and parser read an exact-size copy, so reading past its end is caught.
 #include "engine/feed_document_reader.h"
 #include "engine/xml_guard.h"
+#include "fuzz_require.h"
 
 #include <tinyxml.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "xml guard: %s\n", what);
-        std::abort();
-    }
-}
 
 struct TreeSize {
     int depth = 0;      // element levels

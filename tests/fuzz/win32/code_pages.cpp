@@ -80,6 +80,14 @@ long decodeUtf8(const unsigned char* text, int length, int& consumed) {
     return code;
 }
 
+// A length of -1 asks for the text up to and with its terminating zero.
+template <class Char> int lengthWithZero(const Char* text) {
+    int length = 0;
+    while (text[length])
+        ++length;
+    return length + 1;
+}
+
 } // namespace
 
 DWORD GetLastError() {
@@ -97,12 +105,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
         return fail(ERROR_INVALID_FLAGS);
     if (!text || length == 0 || length < -1 || wideLength < 0 || (!wide && wideLength > 0))
         return fail(ERROR_INVALID_PARAMETER);
-    if (length == -1) {
-        length = 0;
-        while (text[length])
-            ++length;
-        ++length;
-    }
+    if (length == -1)
+        length = lengthWithZero(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     int units = 0;
     for (int i = 0; i < length;) {
@@ -138,12 +142,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideL
         unsupported("flags other than WC_NO_BEST_FIT_CHARS");
     if (!wide || wideLength == 0 || wideLength < -1 || length < 0 || (!text && length > 0))
         return fail(ERROR_INVALID_PARAMETER);
-    if (wideLength == -1) {
-        wideLength = 0;
-        while (wide[wideLength])
-            ++wideLength;
-        ++wideLength;
-    }
+    if (wideLength == -1)
+        wideLength = lengthWithZero(wide);
     if (length > 0 && wideLength > length)
         return fail(ERROR_INSUFFICIENT_BUFFER);
     const char fallback = defaultChar ? *defaultChar : '?';
