@@ -3,20 +3,15 @@
 // abort flag and the idle time, so no other thread ever touches the socket.
 #include "engine/http_fetcher.h"
 
+#include "engine/http_request.h"
 #include "engine/owners.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr size_t hostBufferSize = 256;
-constexpr size_t maxHostLength = 254;
-constexpr size_t pathBufferSize = 2048;
-constexpr size_t maxPathLength = pathBufferSize - 1;
-constexpr int requestBufferSize = 2048;
 constexpr int receiveChunkSize = 4096;
 constexpr int receiveBlockSize = receiveChunkSize - 1;
 constexpr u_short httpPort = 80;
@@ -28,30 +23,6 @@ const char emptyText[] = "";
 struct FreeDeleter {
     void operator()(char* block) const { free(block); }
 };
-
-// Host is what lies between the first "//" and the next "/"; path is the rest, query
-// included, or "/" when nothing follows the host. False when the URL has no "//", an empty
-// host, or a part beyond its buffer.
-bool splitUrl(const char* url, char (&host)[hostBufferSize], char (&path)[pathBufferSize]) {
-    const char* hostStart = strstr(url, "//");
-    if (!hostStart)
-        return false;
-    hostStart += 2;
-    const char* pathStart = strchr(hostStart, '/');
-    size_t hostLength = pathStart ? static_cast<size_t>(pathStart - hostStart) : strlen(hostStart);
-    // An empty host would resolve to this machine's own address.
-    if (hostLength == 0 || hostLength > maxHostLength)
-        return false;
-    if (!pathStart)
-        pathStart = "/";
-    size_t pathLength = strlen(pathStart);
-    if (pathLength > maxPathLength)
-        return false;
-    memcpy(host, hostStart, hostLength);
-    host[hostLength] = '\0';
-    memcpy(path, pathStart, pathLength + 1);
-    return true;
-}
 
 bool resolveHost(const char* host, in_addr* address) {
     unsigned long dotted = inet_addr(host);
@@ -90,19 +61,17 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
 int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     if (abortRequested)
         return FETCH_ABORTED;
-    char host[hostBufferSize];
-    char path[pathBufferSize];
-    if (!splitUrl(url ? url : "", host, path))
+    UrlParts parts;
+    if (!splitUrl(url ? url : "", parts))
         return FETCH_URL_REFUSED;
     char request[requestBufferSize];
-    int requestLength = snprintf(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", path,
-                                 host, extraHeaders ? extraHeaders : "");
-    if (requestLength < 0 || requestLength >= (int)sizeof request)
+    const int requestLength = formatRequest(request, parts, extraHeaders);
+    if (requestLength < 0)
         return FETCH_URL_REFUSED;
 
     // A name lookup cannot be interrupted; the flag is tested again as soon as it returns.
     in_addr address;
-    if (!resolveHost(host, &address))
+    if (!resolveHost(parts.host, &address))
         return FETCH_RESOLVE_FAILED;
     if (abortRequested)
         return FETCH_ABORTED;

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 machine to the state the build and the tests need: MinGW-w64 for i686,
-# 32-bit Wine, Xvfb, CMake, nginx, GoogleTest sources and TinyXML's Debian source package
-# with Debian's patches applied. Idempotent: on a ready machine it only checks and returns.
+# 32-bit Wine, Xvfb, CMake, nginx, GoogleTest sources, TinyXML's Debian source package with
+# Debian's patches applied, and clang with its sanitizer and fuzzer runtimes (the fuzz tests).
+# Idempotent: on a ready machine it only checks and returns.
 set -euo pipefail
 
 DEPS_DIR=${SKIMLET_DEPS_DIR:-/opt/skimlet-deps}
 TINYXML_DIR="$DEPS_DIR/tinyxml"
 
-need_packages=(g++-mingw-w64-i686 cmake xvfb nginx-light googletest wine wine32:i386 python3 zip unzip)
+need_packages=(g++-mingw-w64-i686 cmake xvfb nginx-light googletest wine wine32:i386 python3 zip unzip
+    clang libclang-rt-14-dev llvm)
 
 ready() {
     command -v i686-w64-mingw32-g++-posix >/dev/null &&
     command -v wine >/dev/null &&
     command -v Xvfb >/dev/null && command -v cmake >/dev/null && command -v nginx >/dev/null &&
     command -v zip >/dev/null &&
+    command -v clang++ >/dev/null && command -v llvm-symbolizer >/dev/null &&
+    dpkg -s libclang-rt-14-dev >/dev/null 2>&1 &&
     [ -f /usr/src/googletest/CMakeLists.txt ] && [ -f "$TINYXML_DIR/tinyxml.cpp" ] &&
     dpkg -s wine32:i386 >/dev/null 2>&1
 }

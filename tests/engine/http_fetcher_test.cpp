@@ -318,6 +318,9 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
     const std::string requestTooLong = serverUrl(6, "") + longestRequestPath + "p";
     const std::string noDoubleSlash = serverAddress(6) + "/feed";
     const std::string singleSlash = "http:/" + serverAddress(6) + "/feed";
+    const std::string headerInPath = serverUrl(6, "/feed HTTP/1.0\r\nX-Injected: yes\r\n");
+    const std::string lineFeedInHost = "http://" + serverAddress(6) + "\nX-Injected: yes/feed";
+    const std::string tabInPath = serverUrl(6, "/feed\tx");
     const Case cases[] = {
         {"null", nullptr, FETCH_URL_REFUSED},
         {"empty", "", FETCH_URL_REFUSED},
@@ -329,6 +332,10 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         {"host of 254 characters is split and looked up", hostAtLimit.c_str(), FETCH_RESOLVE_FAILED},
         {"path of 2048 characters", pathTooLong.c_str(), FETCH_URL_REFUSED},
         {"request of 2048 characters", requestTooLong.c_str(), FETCH_URL_REFUSED},
+        // A control character would end the request line or the Host line where the URL chooses.
+        {"line break in the path", headerInPath.c_str(), FETCH_URL_REFUSED},
+        {"line feed in the host", lineFeedInHost.c_str(), FETCH_URL_REFUSED},
+        {"tab in the path", tabInPath.c_str(), FETCH_URL_REFUSED},
     };
     ScriptedServer server;
     ASSERT_TRUE(server.start(serverAddress(6), {reply({okHeader + "served"})}));

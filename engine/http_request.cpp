@@ -1,0 +1,48 @@
+// http_request.cpp — the URL split and the request text of a fetch.
+#include "engine/http_request.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t maxHostLength = urlHostBufferSize - 2;
+constexpr size_t maxPathLength = urlPathBufferSize - 1;
+
+bool holdsControlCharacter(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool splitUrl(const char* url, UrlParts& parts) {
+    const char* hostStart = std::strstr(url, "//");
+    if (!hostStart)
+        return false;
+    hostStart += 2;
+    const char* pathStart = std::strchr(hostStart, '/');
+    const size_t hostLength = pathStart ? static_cast<size_t>(pathStart - hostStart) : std::strlen(hostStart);
+    // An empty host would resolve to this machine's own address.
+    if (hostLength == 0 || hostLength > maxHostLength || holdsControlCharacter(hostStart, hostLength))
+        return false;
+    if (!pathStart)
+        pathStart = "/";
+    const size_t pathLength = std::strlen(pathStart);
+    if (pathLength > maxPathLength || holdsControlCharacter(pathStart, pathLength))
+        return false;
+    std::memcpy(parts.host, hostStart, hostLength);
+    parts.host[hostLength] = '\0';
+    std::memcpy(parts.path, pathStart, pathLength + 1);
+    return true;
+}
+
+int formatRequest(char (&request)[requestBufferSize], const UrlParts& parts, const char* extraHeaders) {
+    const int length = std::snprintf(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", parts.path,
+                                     parts.host, extraHeaders ? extraHeaders : "");
+    return length < 0 || length >= static_cast<int>(sizeof request) ? -1 : length;
+}
