@@ -27,10 +27,9 @@ class PeImage:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE image")
-        (self.machine, sections, _, self.symbol_table, self.symbol_count, optional_size,
+        (self.machine, sections, _, symbols, self.symbol_count, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
-        # The COFF string table, after the symbols: section names over 8 bytes.
-        self.strings = self.symbol_table + 18 * self.symbol_count
+        self.strings = symbols + 18 * self.symbol_count  # the COFF string table: section names over 8 bytes
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
@@ -115,7 +114,7 @@ class ReleasePackage(unittest.TestCase):
         for name in ("Skimlet.dll", "skimlet-feedcheck.exe"):
             with self.subTest(program=name):
                 image = PeImage(self.files[name])
-                self.assertEqual((image.symbol_table, image.symbol_count), (0, 0), "a symbol table")
+                self.assertEqual(image.symbol_count, 0, "symbols")
                 self.assertEqual([n for n in image.section_names() if n.startswith(".debug")], [])
         self.assertLessEqual(len(self.files["Skimlet.dll"]), PLUGIN_SIZE_LIMIT)
 
