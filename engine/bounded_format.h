@@ -1,14 +1,31 @@
 // bounded_format.h — formatting into the fixed buffers that composed texts live in.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+
+// Formats with the system C library's own formatter (msvcrt's, not MinGW's C99 one, which would
+// add about 25 KB to the plugin): only C89 conversions. The length written, or -1 when the text
+// does not fit: the buffer then holds an empty string, never a cut or unterminated text.
+__attribute__((format(ms_printf, 3, 4))) inline int formatInto(char* buffer, size_t size, const char* format, ...) {
+    if (size == 0)
+        return -1;
+    va_list arguments;
+    va_start(arguments, format);
+    // msvcrt answers -1 for a text longer than size and leaves a text of exactly size unterminated.
+    const int n = _vsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    if (n < 0 || static_cast<size_t>(n) >= size) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    return n;
+}
 
 // A text that does not fit is left empty rather than cut: a cut command or key would name
 // something else.
 template <size_t N, class... Args> const char* formatBounded(char (&buffer)[N], const char* format, Args... args) {
-    const int n = std::snprintf(buffer, N, format, args...);
-    if (n < 0 || static_cast<size_t>(n) >= N)
-        buffer[0] = '\0';
+    formatInto(buffer, N, format, args...);
     return buffer;
 }

@@ -3,9 +3,9 @@
 // abort flag and the idle time, so no other thread ever touches the socket.
 #include "engine/http_fetcher.h"
 
+#include "engine/bounded_format.h"
 #include "engine/owners.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -95,9 +95,9 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     if (!splitUrl(url ? url : "", host, path))
         return FETCH_URL_REFUSED;
     char request[requestBufferSize];
-    int requestLength = snprintf(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", path,
+    int requestLength = formatInto(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", path,
                                  host, extraHeaders ? extraHeaders : "");
-    if (requestLength < 0 || requestLength >= (int)sizeof request)
+    if (requestLength < 0)
         return FETCH_URL_REFUSED;
 
     // A name lookup cannot be interrupted; the flag is tested again as soon as it returns.

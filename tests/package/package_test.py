@@ -14,9 +14,9 @@ SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "w
                     "msvcrt.dll", "advapi32.dll", "msimg32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
                     "oleaut32.dll", "shlwapi.dll", "version.dll", "winmm.dll"}
 PLUGIN_EXPORTS = {"beginPlugin", "beginPluginEx", "beginSlitPlugin", "endPlugin", "pluginInfo"}
-# The build alone decides the plugin's size. Below this bound the C++ library's standard streams
-# and locale facets (about 100 KB more) are not in it.
-PLUGIN_SIZE_LIMIT = 1150 * 1024
+# The build alone decides the plugin's size. Below this bound none of the C++ library's standard
+# streams and locale facets, its demangler or MinGW's C99 formatting and scanning is in it.
+PLUGIN_SIZE_LIMIT = 300 * 1024
 
 
 class PeImage:
