@@ -5,21 +5,36 @@
 #include <cstddef>
 #include <cstdio>
 
-// Formats with the system C library's own formatter (msvcrt's, not MinGW's C99 one, which would
-// add about 25 KB to the plugin): only C89 conversions. The length written, or -1 when the text
-// does not fit: the buffer then holds an empty string, never a cut or unterminated text.
-__attribute__((format(ms_printf, 3, 4))) inline int formatInto(char* buffer, size_t size, const char* format, ...) {
+// The system C library's own formatter (msvcrt's, not MinGW's C99 one, which would add about
+// 25 KB to the plugin): only C89 conversions. The length written, or -1 when the text does not
+// fit: the buffer then holds the text cut to the buffer, or an empty string.
+inline int formatArguments(bool cutToFit, char* buffer, size_t size, const char* format, va_list arguments) {
     if (size == 0)
         return -1;
-    va_list arguments;
-    va_start(arguments, format);
     // msvcrt answers -1 for a text longer than size and leaves a text of exactly size unterminated.
     const int n = _vsnprintf(buffer, size, format, arguments);
-    va_end(arguments);
     if (n < 0 || static_cast<size_t>(n) >= size) {
-        buffer[0] = '\0';
+        buffer[cutToFit ? size - 1 : 0] = '\0';
         return -1;
     }
+    return n;
+}
+
+// For commands, keys, paths and requests: one that does not fit is empty, never cut.
+__attribute__((format(ms_printf, 3, 4))) inline int formatInto(char* buffer, size_t size, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int n = formatArguments(false, buffer, size, format, arguments);
+    va_end(arguments);
+    return n;
+}
+
+// For texts only shown to a reader: one that does not fit is cut.
+__attribute__((format(ms_printf, 3, 4))) inline int formatCut(char* buffer, size_t size, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int n = formatArguments(true, buffer, size, format, arguments);
+    va_end(arguments);
     return n;
 }
 

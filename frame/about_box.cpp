@@ -10,8 +10,8 @@
 
 bool composeAboutText(char* text, size_t size) {
     const IdentityNames& names = identityNames();
-    return formatInto(text, size, "%s\t\n%s\n(core version: %s)\n\ncreated by %s\n%s", names.fullName,
-                      names.releaseDate, coreVersion, names.author, names.webPage) >= 0;
+    return formatCut(text, size, "%s\t\n%s\n(core version: %s)\n\ncreated by %s\n%s", names.fullName,
+                     names.releaseDate, coreVersion, names.author, names.webPage) >= 0;
 }
 
 void showAboutBox() {

@@ -1,5 +1,5 @@
 // Bounded formatting answers as the callers check it: the length when the text fits, else -1 and
-// an empty buffer, whatever the C library's formatter left behind.
+// an empty or a cut text, terminated whatever the C library's formatter left behind.
 #include "engine/bounded_format.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(FormatInto, FitsOrLeavesTheBufferEmpty) {
+TEST(FormatInto, FitsOrLeavesTheBufferEmptyOrCut) {
     struct Case {
         const char* text;
         int expected; // into a buffer of 8 bytes
@@ -22,13 +22,17 @@ TEST(FormatInto, FitsOrLeavesTheBufferEmpty) {
         {"nine.....", -1}, // msvcrt answers -1
         {"far too long for the buffer", -1},
     };
-    for (const Case& c : cases) {
-        char buffer[8 + 1];
-        std::memset(buffer, 'x', sizeof buffer);
-        buffer[8] = '\0'; // a guard byte past the buffer the call is given
-        EXPECT_EQ(formatInto(buffer, 8, "%s", c.text), c.expected) << c.text;
-        EXPECT_STREQ(buffer, c.expected < 0 ? "" : c.text) << c.text;
-        EXPECT_EQ(buffer[8], '\0') << c.text;
+    for (const bool cut : {false, true}) {
+        for (const Case& c : cases) {
+            char buffer[8 + 1];
+            std::memset(buffer, 'x', sizeof buffer);
+            buffer[8] = '\0'; // a guard byte past the buffer the call is given
+            const int n = cut ? formatCut(buffer, 8, "%s", c.text) : formatInto(buffer, 8, "%s", c.text);
+            EXPECT_EQ(n, c.expected) << c.text;
+            const std::string shown = c.expected >= 0 ? c.text : cut ? std::string(c.text, 7) : "";
+            EXPECT_EQ(buffer, shown) << c.text;
+            EXPECT_EQ(buffer[8], '\0') << c.text;
+        }
     }
 }
 
@@ -45,6 +49,7 @@ TEST(FormatInto, ConvertsWhatThePluginComposes) {
 TEST(FormatInto, NoBufferIsNoText) {
     char untouched = 'x';
     EXPECT_EQ(formatInto(&untouched, 0, "%s", "text"), -1);
+    EXPECT_EQ(formatCut(&untouched, 0, "%s", "text"), -1);
     EXPECT_EQ(untouched, 'x');
 }
 
