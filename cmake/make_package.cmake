@@ -1,6 +1,6 @@
 # make_package.cmake — the release package: stages each file under its name in the package and
 # zips them, flat, as a user unpacks them into a folder of the shell's plugins. The programs go
-# without their debug information, which users do not need.
+# without their debug information and symbol tables, which users do not need.
 # Called with -DOUTPUT= -DSTAGE= -DSTRIP= -DPLUGIN= -DTOOL= -DFEEDS_TOOL= -DSETTINGS= -DGUIDE=.
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
@@ -8,11 +8,14 @@ foreach(program IN ITEMS "${PLUGIN}|Skimlet.dll" "${TOOL}|skimlet-feedcheck.exe"
     string(REPLACE "|" ";" program "${program}")
     list(GET program 0 source)
     list(GET program 1 name)
-    execute_process(COMMAND "${STRIP}" --strip-debug -o "${STAGE}/${name}" "${source}" RESULT_VARIABLE result)
+    execute_process(COMMAND "${STRIP}" --strip-all -o "${STAGE}/${name}" "${source}" RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "could not strip ${source}")
     endif()
 endforeach()
+file(SIZE "${STAGE}/Skimlet.dll" plugin_size)
+math(EXPR plugin_kb "(${plugin_size} + 1023) / 1024")
+message(STATUS "Skimlet.dll in the package: ${plugin_size} bytes (${plugin_kb} KB)")
 configure_file("${SETTINGS}" "${STAGE}/Skimlet.rc" COPYONLY)
 configure_file("${GUIDE}" "${STAGE}/user-guide.md" COPYONLY)
 file(REMOVE "${OUTPUT}")

@@ -1,11 +1,19 @@
-# TinyXML from its source directory, built as the static library `tinyxml` with the one change
+# TinyXML from its source directory, built as the static library `tinyxml` with the two changes
 # the project makes to it. Both the Windows build and the native sanitizer build include this, so
-# the parser they test is the same.
+# the parser they test is the same. Every source is built from a copy in the build tree, beside
+# the changed files, so that each finds the changed header before the original one.
 #
 # TinyXML links a node to its parent only once the node is parsed, so std::bad_alloc thrown
 # inside a parse would leak everything built below that node. The copy built here deletes the
 # unlinked node on the way out; nothing else changes.
+#
+# Debian's header forces TIXML_USE_STL, which makes TinyXML take std::string and the standard
+# streams; their locale machinery alone would be most of the plugin's size. The copy built here
+# leaves that define out, so TinyXML and every user of its header take TinyXML's own string class
+# and no stream: users read and write through its const char* interface only.
 function(skimlet_add_tinyxml source_dir)
+    set(copy_dir ${CMAKE_BINARY_DIR}/tinyxml)
+
     file(READ ${source_dir}/tinyxmlparser.cpp parser)
     string(REGEX MATCHALL "p = (node|attrib|textNode)->Parse\\( [^)]* \\)" parse_calls "${parser}")
     list(LENGTH parse_calls parse_call_count)
@@ -14,18 +22,38 @@ function(skimlet_add_tinyxml source_dir)
     endif()
     string(REGEX REPLACE "p = (node|attrib|textNode)->Parse\\( ([^)]*) \\);"
            "try { p = \\1->Parse( \\2 ); } catch ( ... ) { delete \\1; throw; }" parser "${parser}")
-    set(patched ${CMAKE_BINARY_DIR}/tinyxml/tinyxmlparser.cpp)
-    file(WRITE ${patched}.new "${parser}")
-    file(COPY_FILE ${patched}.new ${patched} ONLY_IF_DIFFERENT)
-    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source_dir}/tinyxmlparser.cpp)
+    file(WRITE ${copy_dir}/tinyxmlparser.cpp.new "${parser}")
+    file(COPY_FILE ${copy_dir}/tinyxmlparser.cpp.new ${copy_dir}/tinyxmlparser.cpp ONLY_IF_DIFFERENT)
+
+    file(READ ${source_dir}/tinyxml.h header)
+    set(forced_stl "#ifndef TIXML_USE_STL\n\t#define TIXML_USE_STL\n#endif\n")
+    string(REGEX MATCHALL "${forced_stl}" forced_stl_found "${header}")
+    list(LENGTH forced_stl_found forced_stl_count)
+    if(NOT forced_stl_count EQUAL 1)
+        message(FATAL_ERROR "TinyXML's header is not the one expected: ${forced_stl_count} forced TIXML_USE_STL found")
+    endif()
+    string(REPLACE "${forced_stl}" "" header "${header}")
+    file(WRITE ${copy_dir}/tinyxml.h.new "${header}")
+    file(COPY_FILE ${copy_dir}/tinyxml.h.new ${copy_dir}/tinyxml.h ONLY_IF_DIFFERENT)
+
+    foreach(name IN ITEMS tinystr.h tinystr.cpp tinyxml.cpp tinyxmlerror.cpp)
+        configure_file(${source_dir}/${name} ${copy_dir}/${name} COPYONLY)
+    endforeach()
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${source_dir}/tinyxmlparser.cpp ${source_dir}/tinyxml.h)
 
     # Third-party code: built without the project's warning flags.
     add_library(tinyxml STATIC
-        ${source_dir}/tinyxml.cpp
-        ${source_dir}/tinystr.cpp
-        ${source_dir}/tinyxmlerror.cpp
-        ${patched})
-    target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
-    target_include_directories(tinyxml SYSTEM PUBLIC ${source_dir})
+        ${copy_dir}/tinyxml.cpp
+        ${copy_dir}/tinystr.cpp
+        ${copy_dir}/tinyxmlerror.cpp
+        ${copy_dir}/tinyxmlparser.cpp)
+    target_include_directories(tinyxml SYSTEM PUBLIC ${copy_dir})
     target_compile_options(tinyxml PRIVATE -w)
+    if(MINGW)
+        # The C library's own formatting and scanning, not MinGW's C99 ones (about 50 KB more in
+        # the plugin): TinyXML converts only C89 forms. The C++ library asks for MinGW's in every
+        # header of its own, so the C library's stdio.h comes first, whatever TinyXML includes.
+        target_compile_options(tinyxml PRIVATE -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)
+    endif()
 endfunction()

@@ -1,7 +1,8 @@
 // http_request.cpp — the URL split and the request text of a fetch.
 #include "engine/http_request.h"
 
-#include <cstdio>
+#include "engine/bounded_format.h"
+
 #include <cstring>
 
 namespace {
@@ -42,7 +43,6 @@ bool splitUrl(const char* url, UrlParts& parts) {
 }
 
 int formatRequest(char (&request)[requestBufferSize], const UrlParts& parts, const char* extraHeaders) {
-    const int length = std::snprintf(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", parts.path,
-                                     parts.host, extraHeaders ? extraHeaders : "");
-    return length < 0 || length >= static_cast<int>(sizeof request) ? -1 : length;
+    return formatInto(request, sizeof request, "%s %s HTTP/1.0\r\nHost: %s\r\n%s\r\n", "GET", parts.path, parts.host,
+                      extraHeaders ? extraHeaders : "");
 }

@@ -1,17 +1,17 @@
 // about_box.cpp — composes the About text and shows it in a modal message box.
 #include "about_box.h"
 
-#include <cstdio>
 #include <windows.h>
+
+#include "engine/bounded_format.h"
 
 #include "frame_state.h"
 #include "identity.h"
 
 bool composeAboutText(char* text, size_t size) {
     const IdentityNames& names = identityNames();
-    int n = snprintf(text, size, "%s\t\n%s\n(core version: %s)\n\ncreated by %s\n%s", names.fullName, names.releaseDate,
-                     coreVersion, names.author, names.webPage);
-    return n >= 0 && static_cast<size_t>(n) < size;
+    return formatCut(text, size, "%s\t\n%s\n(core version: %s)\n\ncreated by %s\n%s", names.fullName,
+                     names.releaseDate, coreVersion, names.author, names.webPage) >= 0;
 }
 
 void showAboutBox() {

@@ -1,7 +1,8 @@
 // core_menu.cpp — builds the main menu through the host on every right click.
 #include "core_menu.h"
 
-#include <cstdio>
+
+#include "engine/bounded_format.h"
 
 #include "content_hooks.h"
 #include "host_functions.h"
@@ -10,9 +11,7 @@
 namespace {
 // An id that does not fit is left empty rather than cut into another menu's id.
 void composeMenuId(char (&id)[MENU_ID_SIZE], const char* format) {
-    int n = snprintf(id, sizeof id, format, identityNames().name);
-    if (n < 0 || n >= static_cast<int>(sizeof id))
-        id[0] = '\0';
+    formatInto(id, sizeof id, format, identityNames().name);
 }
 }
 

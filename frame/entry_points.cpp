@@ -2,8 +2,8 @@
 // the window, the first settings read and placement, the slit, and the release at the end.
 #include "entry_points.h"
 
-#include <cstdio>
 
+#include "engine/bounded_format.h"
 #include "engine/exception_barrier.h"
 
 #include "base_settings.h"
@@ -31,8 +31,8 @@ bool findHostFunctions() {
     if (resolveHostFunctions(&missing))
         return true;
     char text[200];
-    int n = snprintf(text, sizeof text, "Error finding host function %s", missing);
-    showStartError(nullptr, n >= 0 && n < static_cast<int>(sizeof text) ? text : "Error finding host function");
+    const int n = formatInto(text, sizeof text, "Error finding host function %s", missing);
+    showStartError(nullptr, n >= 0 ? text : "Error finding host function");
     return false;
 }
 

@@ -3,7 +3,7 @@
 
 #include "plugin_identity.h"
 
-#include <cstdio>
+#include "engine/bounded_format.h"
 
 const char* const coreVersion = "1";
 
@@ -12,10 +12,8 @@ IdentityNames names;   // null until the first start; stays filled after a stop
 CommandTexts commands; // empty until the first start
 
 void compose(char (&buffer)[COMMAND_TEXT_SIZE], const char* format, const char* text) {
-    int n = snprintf(buffer, sizeof buffer, format, text);
     // The texts are fixed and short; an overlong one would be a cut command, so none at all.
-    if (n < 0 || n >= static_cast<int>(sizeof buffer))
-        buffer[0] = '\0';
+    formatInto(buffer, sizeof buffer, format, text);
 }
 }
 

@@ -1,8 +1,9 @@
 // module_paths.cpp — splits the plugin library's path into its directory and its settings file.
 #include "module_paths.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "engine/bounded_format.h"
 
 bool deriveModulePaths(const char* modulePath, char* directory, char* settingsPath, size_t size) {
     size_t length = strlen(modulePath);
@@ -16,6 +17,5 @@ bool deriveModulePaths(const char* modulePath, char* directory, char* settingsPa
     // Only a dot in the file name counts: one in a directory name would cut the path there.
     const char* lastDot = strrchr(modulePath + directoryLength, '.');
     int stemLength = static_cast<int>(lastDot ? lastDot - modulePath : length);
-    int n = snprintf(settingsPath, size, "%.*s.rc", stemLength, modulePath);
-    return n >= 0 && static_cast<size_t>(n) < size;
+    return formatInto(settingsPath, size, "%.*s.rc", stemLength, modulePath) >= 0;
 }

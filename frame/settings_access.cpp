@@ -2,8 +2,9 @@
 // and writers together with settingsPath.
 #include "settings_access.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "engine/bounded_format.h"
 
 #include "frame_state.h"
 #include "host_functions.h"
@@ -37,8 +38,7 @@ COLORREF colorFromText(const char* text) {
 }
 
 bool composeSettingsKey(char (&fullKey)[SETTINGS_KEY_SIZE], const char* key) {
-    int n = snprintf(fullKey, sizeof fullKey, "%s.%s:", identityNames().name, key);
-    return n >= 0 && n < static_cast<int>(sizeof fullKey);
+    return formatInto(fullKey, sizeof fullKey, "%s.%s:", identityNames().name, key) >= 0;
 }
 
 // An overlong key is never cut: a cut key could name another setting.

@@ -46,6 +46,26 @@ void printConditions() {
     std::printf("Figures are medians of timed runs; 1 MB = 1,048,576 bytes; heap figures count operator new.\n");
 }
 
+// A file's size for the header: "N bytes (K KB)", or "not built" when the file is missing.
+void describeSize(const char* path, char* text, size_t size) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        std::snprintf(text, size, "not built");
+        return;
+    }
+    const unsigned long long bytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    std::snprintf(text, size, "%llu bytes (%llu KB)", bytes, (bytes + 1023) / 1024);
+}
+
+// The measured code is the plugin's, linked in; the DLLs built from the same objects show its size.
+void printPluginSizes() {
+    char built[64];
+    char released[64];
+    describeSize(SKIMLET_PLUGIN_DLL, built, sizeof built);
+    describeSize(SKIMLET_RELEASE_DLL, released, sizeof released);
+    std::printf("Skimlet.dll: %s as built, with debug information; %s as released\n", built, released);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     printConditions();
+    printPluginSizes();
     bool ok = benchDocumentReading();
     ok = benchFetching() && ok;
     ok = benchDisplayList() && ok;

@@ -7,6 +7,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(figure_lines
+    "Skimlet.dll: [0-9]+ bytes \\([0-9]+ KB\\) as built"
     "read 10 KB: [0-9.]+ ms/doc" "read 200 KB: " "read 2 MB: "
     "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
     "new-item check, 10000 items: [0-9.]+ ms" "new-item check, 30000 items: "

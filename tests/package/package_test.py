@@ -15,6 +15,9 @@ SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "w
                     "msvcrt.dll", "advapi32.dll", "msimg32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
                     "oleaut32.dll", "shlwapi.dll", "version.dll", "winmm.dll"}
 PLUGIN_EXPORTS = {"beginPlugin", "beginPluginEx", "beginSlitPlugin", "endPlugin", "pluginInfo"}
+# The build alone decides the plugin's size. Below this bound none of the C++ library's standard
+# streams and locale facets, its demangler or MinGW's C99 formatting and scanning is in it.
+PLUGIN_SIZE_LIMIT = 300 * 1024
 
 
 class PeImage:
@@ -25,9 +28,9 @@ class PeImage:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[:2] != b"MZ" or data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE image")
-        (self.machine, sections, _, symbols, symbol_count, optional_size,
+        (self.machine, sections, _, symbols, self.symbol_count, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
-        self.strings = symbols + 18 * symbol_count  # the COFF string table: section names over 8 bytes
+        self.strings = symbols + 18 * self.symbol_count  # the COFF string table: section names over 8 bytes
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
@@ -108,6 +111,14 @@ class ReleasePackage(unittest.TestCase):
                 self.assertLess(len(self.files[name]), len(read(built)))
         self.assertEqual(self.files["Skimlet.rc"], read(os.path.join(DOCS, "Skimlet.rc")))
         self.assertEqual(self.files["user-guide.md"], read(os.path.join(DOCS, "user-guide.md")))
+
+    def test_the_programs_are_fully_stripped_and_the_plugin_stays_small(self):
+        for name in ("Skimlet.dll", "skimlet-feedcheck.exe"):
+            with self.subTest(program=name):
+                image = PeImage(self.files[name])
+                self.assertEqual(image.symbol_count, 0, "symbols")
+                self.assertEqual([n for n in image.section_names() if n.startswith(".debug")], [])
+        self.assertLessEqual(len(self.files["Skimlet.dll"]), PLUGIN_SIZE_LIMIT)
 
     def test_the_programs_import_only_system_libraries(self):
         for name in PROGRAMS:
