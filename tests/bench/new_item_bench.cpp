@@ -56,6 +56,12 @@ Check timeIndexedCheck(const Feed& earlier, const Feed& downloaded, int32_t expe
     return {timing, right};
 }
 
+// What every update does with the items before it, announcing or not: their destruction alone.
+Timing timeDestruction(const Feed& earlier) {
+    auto before = std::make_unique<Feed>(earlier);
+    return timeRuns([&] { before->clearItems(); }, [&] { before = std::make_unique<Feed>(earlier); });
+}
+
 Check timeLinearSearch(const Feed& earlier, const Feed& downloaded, int32_t expectedKnown) {
     bool right = true;
     const Timing timing = timeRuns([&] {
@@ -83,9 +89,11 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
     const auto unrelated = feedOfItems(items, items);
     const Check known = timeIndexedCheck(*downloaded, *downloaded, items);
     const Check fresh = timeIndexedCheck(*unrelated, *downloaded, 0);
+    const Timing destruction = timeDestruction(*downloaded);
     bool right = known.right && fresh.right;
-    std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is", items,
-                known.timing.medianMs, fresh.timing.medianMs);
+    std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is | destroying the "
+                "items alone, as every update does: %.3f ms",
+                items, known.timing.medianMs, fresh.timing.medianMs, destruction.medianMs);
     if (smaller) {
         std::printf(" | %.1fx and %.1fx the %d-item figures for %.0fx the items", ratio(known.timing.medianMs, smaller->knownMs),
                     ratio(fresh.timing.medianMs, smaller->newMs), smallerItems,
