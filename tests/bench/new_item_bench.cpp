@@ -81,6 +81,7 @@ struct CheckFigures {
     bool right;
     double knownMs;
     double newMs;
+    double destructionMs;
 };
 
 // Prints one line; `smaller` holds the figures of the smaller size, or nothing for that size itself.
@@ -95,9 +96,11 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
                 "items alone, as every update does: %.3f ms",
                 items, known.timing.medianMs, fresh.timing.medianMs, destruction.medianMs);
     if (smaller) {
-        std::printf(" | %.1fx and %.1fx the %d-item figures for %.0fx the items", ratio(known.timing.medianMs, smaller->knownMs),
-                    ratio(fresh.timing.medianMs, smaller->newMs), smallerItems,
-                    ratio(static_cast<double>(items), static_cast<double>(smallerItems)));
+        // The destruction does the same work for every item: it shows what the memory adds.
+        std::printf(" | %.1fx and %.1fx the %d-item figures for %.0fx the items, the destruction alone %.1fx",
+                    ratio(known.timing.medianMs, smaller->knownMs), ratio(fresh.timing.medianMs, smaller->newMs),
+                    smallerItems, ratio(static_cast<double>(items), static_cast<double>(smallerItems)),
+                    ratio(destruction.medianMs, smaller->destructionMs));
     } else {
         const Check linearKnown = timeLinearSearch(*downloaded, *downloaded, items);
         const Check linearNew = timeLinearSearch(*unrelated, *downloaded, 0);
@@ -111,7 +114,7 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
                 fresh.timing.runs);
     if (!right)
         std::printf("new-item check, %d items: a check found other links than it should\n", items);
-    return {right, known.timing.medianMs, fresh.timing.medianMs};
+    return {right, known.timing.medianMs, fresh.timing.medianMs, destruction.medianMs};
 }
 
 } // namespace
