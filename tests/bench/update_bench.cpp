@@ -121,9 +121,46 @@ private:
 struct UpdateFigures {
     std::vector<double> lockWaitMs; // each run's longest
     std::vector<double> roundTripMs;
+    std::vector<double> busyMs;
+    int paintsLongest = 0; // runs whose longest call was a paint
     std::vector<int> keys;
     bool ok = true;
 };
+
+struct LongestCall {
+    double ms = 0;
+    bool paint = false; // the call dispatched WM_PAINT
+};
+
+// Delivers this thread's messages until the update has ended, as the development host's loop
+// does, and answers the longest call that delivered one: sent messages are handled within
+// PeekMessage, posted ones (paints among them) within DispatchMessage. False in `ended` after
+// the time-out.
+LongestCall deliverTimedUntilUpdateEnds(bool& ended) {
+    LongestCall longest;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        long long before = counterNow();
+        const bool got = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
+        double ms = millisecondsSince(before);
+        if (ms > longest.ms)
+            longest = {ms, false};
+        if (got) {
+            before = counterNow();
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            ms = millisecondsSince(before);
+            if (ms > longest.ms)
+                longest = {ms, message.message == WM_PAINT};
+            continue;
+        }
+        ended = !updateRunning();
+        if (ended || GetTickCount() - start >= updateTimeoutMs)
+            return longest;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
 
 // One update run with keys arriving all along; the window thread is this one.
 void updateWithKeys(HWND window, int items, UpdateFigures& figures) {
@@ -131,7 +168,10 @@ void updateWithKeys(HWND window, int items, UpdateFigures& figures) {
     KeyProbe probe(window);
     const bool probing = probe.start();
     startFeedUpdate();
-    const bool ended = devhost::pumpMessagesUntil([] { return !updateRunning(); }, updateTimeoutMs);
+    bool ended = false;
+    const LongestCall busiest = deliverTimedUntilUpdateEnds(ended);
+    figures.busyMs.push_back(busiest.ms);
+    figures.paintsLongest += busiest.paint ? 1 : 0;
     probe.stop();
     figures.lockWaitMs.push_back(longestFeedLockWaitMs());
     figures.roundTripMs.push_back(probe.longestMs());
@@ -209,13 +249,15 @@ bool benchWindowThread() {
     std::printf("update of %d feeds of 2 MB: %.2f s, %d items each, %d lines shown | best %.2f s of %d\n", feedCount,
                 update.medianMs / 1000.0, items, lines, update.bestMs / 1000.0, update.runs);
     std::printf("window thread's longest wait for the feed lock: %.3f ms (median of the runs' longest; worst %.3f ms) | "
-                "the worker holds it to store a feed's items and rebuild the list; a rebuild of %d lines under it "
-                "takes %.3f ms, %.3f ms when it posts the redraw\n",
+                "the worker holds it to store a feed's items and rebuild the list: a rebuild of %d lines takes "
+                "%.3f ms; posting the redraw, which the worker does once it has let the lock go, %.3f ms more\n",
                 medianOf(figures.lockWaitMs), worstOf(figures.lockWaitMs), lines, rebuild.medianMs,
-                rebuildPosting.medianMs);
+                rebuildPosting.medianMs - rebuild.medianMs);
     std::printf("longest round trip of a key sent to the plugin window: %.2f ms (median of the runs' longest; worst "
-                "%.2f ms; %d keys a run) | idle: %.2f ms longest of %d keys; the compose each key asks for: %.2f ms\n",
+                "%.2f ms; %d keys a run) | idle: %.2f ms longest of %d keys; the compose each key asks for: %.2f ms; "
+                "the window thread's longest call on one message during the update: %.2f ms, a paint in %d of %d runs\n",
                 medianOf(figures.roundTripMs), worstOf(figures.roundTripMs), update.runs > 0 ? keys / update.runs : 0,
-                idle.longestMs(), idle.keys(), compose.medianMs);
+                idle.longestMs(), idle.keys(), compose.medianMs, medianOf(figures.busyMs), figures.paintsLongest,
+                update.runs);
     return true;
 }
