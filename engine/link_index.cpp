@@ -25,7 +25,8 @@ void LinkIndex::spreadOver(size_t slotCount) {
 void LinkIndex::takeLinksOf(Feed& feed) {
     const size_t items = static_cast<size_t>(feed.itemCount());
     hadItems = hadItems || items > 0;
-    // Room for every link at no more than half full; a feed's items are far fewer than 2^30.
+    // Room for every link at no more than half full. The doubling cannot overflow: each item
+    // takes far more than eight bytes of the address space, so there are fewer than 2^29.
     const size_t wanted = links.size() + items;
     size_t slotCount = slots.size() < smallestSlotCount ? smallestSlotCount : slots.size();
     while (slotCount < 2 * wanted)

@@ -11,7 +11,6 @@
 #include "tests/support/test_addresses.h"
 
 #include "frame/entry_points.h"
-#include "host/host_runtime.h"
 #include "host/shell/slit_window.h"
 #include "view/feed_updates.h"
 
@@ -100,8 +99,9 @@ bool benchStartAndStop() {
                 start.medianMs, medianOf(beginMs), start.bestMs, start.runs);
     std::printf("endPlugin, no download in flight: %.2f ms | best %.2f ms of %d\n", idleStop.medianMs, idleStop.bestMs,
                 idleStop.runs);
-    std::printf("endPlugin, one download held by a server that never answers: %.2f ms, %.2f ms more than with none "
-                "| best %.2f ms of %d\n",
+    // Each stop comes right after the request, as the fetch begins a wait step.
+    std::printf("endPlugin, one download held by a server that never answers: %.2f ms, %.2f ms more than with none, "
+                "most of it the rest of the fetch's wait step, after which it sees the abort | best %.2f ms of %d\n",
                 heldStop.medianMs, heldStop.medianMs - idleStop.medianMs, heldStop.bestMs, heldStop.runs);
     return true;
 }
