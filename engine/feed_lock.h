@@ -5,17 +5,22 @@
 // items. The window thread holds it while it reads or changes the feed list, the feeds or the
 // display list (painting, input, menus, commands, settings read). The lock is not recursive:
 // nothing done under it takes it again. In particular a change made under it only posts its
-// redraw, so the painting, which takes the lock, runs after the change has let it go.
+// redraw (the worker's, once it has let the lock go), so the painting, which takes the lock,
+// runs after the change has let it go.
 #pragma once
-
-#include "engine/owners.h"
 
 class FeedLock {
 public:
     FeedLock();
+    ~FeedLock();
     FeedLock(const FeedLock&) = delete;
     FeedLock& operator=(const FeedLock&) = delete;
-
-private:
-    ExclusiveHold hold;
 };
+
+// For measuring how long one thread (in the benchmark, the window thread) waits for the lock:
+// from this call on, the calling thread's waits are timed and the longest is kept, and the mark
+// starts again at 0. No other thread's waits are timed; in the plugin no thread's are.
+void watchFeedLockWaits();
+// The calling thread's longest wait since its watchFeedLockWaits, in milliseconds; 0 when it
+// is not the watched thread.
+double longestFeedLockWaitMs();

@@ -5,8 +5,10 @@
 
 #include "engine/feed_model.h"
 
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 class LinkIndex {
 public:
@@ -17,6 +19,14 @@ public:
     bool contains(const char* link) const;
 
 private:
-    std::unordered_set<std::string> links;
+    // The slot that holds this link, or the empty slot where it would go.
+    size_t slotOf(std::string_view link) const;
+    void spreadOver(size_t slotCount);
+
+    // Each distinct link once, moved out of its item. An open-addressed table over them: a slot
+    // holds a position in `links` plus one, 0 when empty; at least half the slots stay empty,
+    // so a search always ends.
+    std::vector<std::string> links;
+    std::vector<uint32_t> slots;
     bool hadItems = false;
 };

@@ -1,8 +1,8 @@
 // update_worker.cpp — the background update run: one run at a time, abortable, awaited at
-// shutdown. The worker never holds the feed lock while it downloads, parses or reports new items
-// (which the content sends as broadcasts), and the window thread keeps delivering sent messages
-// while it waits for the worker, so a broadcast in flight cannot leave the two threads waiting
-// for each other.
+// shutdown. The worker never holds the feed lock while it downloads, parses, has a change shown
+// or reports new items (which the content sends as broadcasts), and the window thread keeps
+// delivering sent messages while it waits for the worker, so a broadcast in flight cannot leave
+// the two threads waiting for each other.
 // Winsock's header must come before windows.h.
 #include "engine/http_fetcher.h"
 #include "engine/update_worker.h"
@@ -62,9 +62,12 @@ struct NewItems {
 };
 
 void setErrorAndReport(int32_t position, FeedOutcome outcome) {
-    FeedLock lock;
-    run.feeds->at(position).setErrorTitle(feedStatusText(outcome));
-    run.report->feedsChanged();
+    {
+        FeedLock lock;
+        run.feeds->at(position).setErrorTitle(feedStatusText(outcome));
+        run.report->feedsChanged();
+    }
+    run.report->showChanges();
 }
 
 // One feed's step after a successful read. The search for new links runs outside the lock, on
@@ -76,12 +79,15 @@ void storeDocument(int32_t position, const LinkIndex* previousLinks, Feed& parse
                 newItems.positions.push_back(i);
         }
     }
-    FeedLock lock;
-    Feed& feed = run.feeds->at(position);
-    feed.takeDocumentFrom(parsed);
-    run.report->feedsChanged();
-    if (!newItems.positions.empty())
-        newItems.caption = feed.caption();
+    {
+        FeedLock lock;
+        Feed& feed = run.feeds->at(position);
+        feed.takeDocumentFrom(parsed);
+        run.report->feedsChanged();
+        if (!newItems.positions.empty())
+            newItems.caption = feed.caption();
+    }
+    run.report->showChanges();
 }
 
 // Each item's title is copied under the lock from the stored item and reported outside it.
@@ -105,6 +111,7 @@ enum class StepEnd { next, last, aborted };
 StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
     // Only the links of the items before the update are ever asked for, and only when new items
     // are announced: the items move out of the feed (no copy), and only their links are kept.
+    // Whether kept or not, the items are destroyed after the lock is let go.
     Feed snapshot("", "", false);
     std::string url;
     {
@@ -115,15 +122,16 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         if (!feed.enabled)
             return StepEnd::next;
         url = feed.url();
-        if (run.announce)
-            snapshot.moveItemsFrom(feed);
-        else
-            feed.clearItems();
+        snapshot.moveItemsFrom(feed);
         run.report->feedsChanged();
     }
+    run.report->showChanges();
     try {
         LinkIndex previousLinks;
-        previousLinks.takeLinksOf(snapshot);
+        if (run.announce)
+            previousLinks.takeLinksOf(snapshot);
+        else
+            snapshot.clearItems();
 
         Feed parsed("", "", true);
         const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed);

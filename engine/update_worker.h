@@ -13,6 +13,10 @@ public:
     // borrows the feeds' texts can be refilled before anything reads them again. It must not wait
     // for another thread.
     virtual void feedsChanged() = 0;
+    // After each feedsChanged, once the lock is let go: the change is ready to be shown. Asking
+    // for a redraw costs more than the refill, and the paint it brings takes the lock, so neither
+    // happens while the lock is held. It must not wait for another thread either.
+    virtual void showChanges() = 0;
     // One new item of the feed with this caption, in document order; called with no lock held,
     // so it may wait for the window thread.
     virtual void newItem(const char* caption, const char* title) = 0;

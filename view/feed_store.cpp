@@ -13,9 +13,13 @@ FeedList& feedList() {
 }
 
 void rebuildDisplayList() {
-    fillDisplayList(lines, feeds);
+    refillDisplayList();
     // Posted, so that painting, which takes the feed lock, runs after the caller has let it go.
     postRedraw();
+}
+
+void refillDisplayList() {
+    fillDisplayList(lines, feeds);
 }
 
 int32_t displayLineCount() {

@@ -12,5 +12,7 @@ FeedList& feedList();
 
 // Refills the lines from the feed list and posts a redraw; the caller holds the feed lock.
 void rebuildDisplayList();
+// Refills the lines alone, for a caller that has the redraw posted once it has let the lock go.
+void refillDisplayList();
 int32_t displayLineCount();
 const DisplayLine& displayLineAt(int32_t index);

@@ -1,6 +1,6 @@
 // feed_updates.cpp — the content's side of the update worker. A run's changes rebuild the
-// display list, and its new items become commands to the notification plugin, sent through the
-// host from the worker's thread.
+// display list and are then redrawn, and its new items become commands to the notification
+// plugin, sent through the host from the worker's thread.
 #include "view/feed_updates.h"
 
 #include "engine/exception_barrier.h"
@@ -8,6 +8,7 @@
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_messages.h"
+#include "frame/window_surface.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/list_view.h"
@@ -17,7 +18,8 @@ namespace {
 
 class ContentReport final : public UpdateReport {
 public:
-    void feedsChanged() override { rebuildDisplayList(); }
+    void feedsChanged() override { refillDisplayList(); }
+    void showChanges() override { postRedraw(); }
     void newItem(const char* caption, const char* title) override {
         char command[newItemCommandSize];
         formatNewItemCommand(command, frameState()->window, caption, title);

@@ -1,6 +1,7 @@
-// bench_main.cpp — skimlet-bench: measures the plugin's heavy paths (reading documents, fetching,
-// the display list, painting) and prints figures with the machine's conditions. It asserts no
-// speed; it fails only when a measured path does not work.
+// bench_main.cpp — skimlet-bench: measures the plugin's heavy paths (reading documents, the new-item
+// check, fetching, the display list, painting, the window thread during an update, start and
+// stop) and prints figures with the machine's conditions. It asserts no speed; it fails only
+// when a measured path does not work.
 #include "bench_measure.h"
 #include "bench_sections.h"
 
@@ -79,8 +80,11 @@ int main(int argc, char** argv) {
     printConditions();
     printPluginSizes();
     bool ok = benchDocumentReading();
+    ok = benchNewItemCheck() && ok;
     ok = benchFetching() && ok;
     ok = benchDisplayList() && ok;
     ok = benchPainting() && ok;
+    ok = benchWindowThread() && ok;
+    ok = benchStartAndStop() && ok;
     return ok ? 0 : 1;
 }

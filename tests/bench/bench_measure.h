@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // Every measurement runs exactly `count` times; 0 (the default) runs each one at least 5 times
 // and for about half a second.
@@ -15,8 +16,16 @@ struct Timing {
     int runs;
 };
 
-// Times `step` alone on each run; `between`, when given, runs untimed after each one.
-Timing timeRuns(const std::function<void()>& step, const std::function<void()>& between = nullptr);
+// Times `step` alone on each run; `between`, when given, runs untimed after each one. Without
+// fixed runs, `mostRuns` (when above 0) caps their number: for a short step whose `between`
+// costs far more.
+Timing timeRuns(const std::function<void()>& step, const std::function<void()>& between = nullptr, int mostRuns = 0);
+
+// The median of figures gathered within timed runs (0 for none), as a Timing's median is of the runs.
+double medianOf(std::vector<double> figures);
+// Milliseconds on the same clock, from a QueryPerformanceCounter value taken before.
+double millisecondsSince(long long counterBefore);
+long long counterNow();
 
 // GetProcessMemoryInfo's PagefileUsage: the process's private memory in use. Its peak is no
 // help under Wine 8, which reports the current value as PeakPagefileUsage; peaks of one

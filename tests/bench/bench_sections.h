@@ -1,8 +1,11 @@
-// bench_sections.h — the four parts of skimlet-bench; each prints its figure lines and answers
+// bench_sections.h — the parts of skimlet-bench; each prints its figure lines and answers
 // false when what it measured did not work (a document not stored, a fetch that failed).
 #pragma once
 
 bool benchDocumentReading();
+bool benchNewItemCheck();
 bool benchFetching();
 bool benchDisplayList();
 bool benchPainting();
+bool benchWindowThread();
+bool benchStartAndStop();

@@ -3,55 +3,20 @@
 // UTF-8 conversion.
 #include "bench_sections.h"
 
+#include "bench_feeds.h"
 #include "bench_measure.h"
 #include "tests/support/heap_counter.h"
 
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
-#include "engine/link_index.h"
 #include "engine/xml_guard.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace {
-
-// Text as news sites write it: escaped HTML with a few accented letters and a euro sign.
-const char paragraph[] =
-    "&lt;p&gt;Caf\xC3\xA9 owners in Z\xC3\xBCrich say the price of a cup rose by 0.50 \xE2\x82\xAC this year, "
-    "while suppliers &amp; roasters point to the weather, shipping and the cost of energy. "
-    "&lt;a href=&quot;http://127.0.0.180/more&quot;&gt;Read more&lt;/a&gt;&lt;/p&gt;\n";
-
-// About 1.5 KB an item.
-void writeItem(std::string& item, int number) {
-    const std::string n = std::to_string(number);
-    item = "<item>\n<title>Item " + n + ": caf\xC3\xA9 prices rise in Z\xC3\xBCrich</title>\n";
-    item += "<link>http://127.0.0.180/news/" + n + "</link>\n";
-    item += "<guid isPermaLink=\"true\">http://127.0.0.180/news/" + n + "</guid>\n";
-    item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";
-    for (int i = 0; i < 6; ++i)
-        item += paragraph;
-    item += "</description>\n</item>\n";
-}
-
-// As many items as fit into `size` bytes, numbered from `first` on (their links follow the numbers).
-std::string rssDocument(size_t size, const char* encoding, int first = 1) {
-    std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
-    document += "<rss version=\"2.0\">\n<channel>\n<title>Skimlet bench: caf\xC3\xA9 news</title>\n"
-                "<link>http://127.0.0.180/</link>\n<description>Generated items</description>\n";
-    const std::string closing = "</channel>\n</rss>\n";
-    std::string item;
-    for (int number = first;; ++number) {
-        writeItem(item, number);
-        if (document.size() + item.size() + closing.size() > size)
-            break;
-        document += item;
-    }
-    return document + closing;
-}
 
 struct ReadFigures {
     bool stored;
@@ -134,36 +99,6 @@ void timeCharacterClass() {
                 timing.bestMs * 1e6 / static_cast<double>(text.size()), timing.runs);
 }
 
-// The update worker's check for new items after a download: the links of the items before it go
-// into an index, which every downloaded item's link is looked up in.
-void timeNewItemCheck(int32_t items) {
-    auto feedOf = [items](int first) {
-        auto feed = std::make_unique<Feed>("Bench", "", true);
-        for (int32_t i = 0; i < items; ++i) {
-            auto item = std::make_unique<FeedItem>();
-            item->link.set(("http://127.0.0.180/news/" + std::to_string(first + i)).c_str());
-            feed->addItem(std::move(item));
-        }
-        return feed;
-    };
-    const auto downloaded = feedOf(0);
-    const auto unrelated = feedOf(items);
-    auto check = [&downloaded](const Feed& before) {
-        Feed snapshot(before);
-        LinkIndex links;
-        links.takeLinksOf(snapshot);
-        int found = 0;
-        for (int32_t i = 0; i < downloaded->itemCount(); ++i)
-            found += links.contains(downloaded->itemAt(i).link.get());
-        return found;
-    };
-    const Timing allKnown = timeRuns([&] { check(*downloaded); });
-    const Timing allNew = timeRuns([&] { check(*unrelated); });
-    std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is (snapshot copy "
-                "included) | best %.3f and %.3f ms of %d and %d\n",
-                items, allKnown.medianMs, allNew.medianMs, allKnown.bestMs, allNew.bestMs, allKnown.runs, allNew.runs);
-}
-
 // A body the guard refuses: one element with 40,000 attributes, which TinyXML would take seconds over.
 void timeRefusal() {
     std::string body = "<rss><channel><item";
@@ -196,8 +131,6 @@ bool benchDocumentReading() {
     }
     ok = timeConversion("2 MB", cases[2].size, largest) && ok;
     timeCharacterClass();
-    timeNewItemCheck(10000);
-    timeNewItemCheck(30000);
     timeRefusal();
     return ok;
 }

@@ -10,12 +10,16 @@ set(figure_lines
     "Skimlet.dll: [0-9]+ bytes \\([0-9]+ KB\\) as built"
     "read 10 KB: [0-9.]+ ms/doc" "read 200 KB: " "read 2 MB: "
     "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
-    "new-item check, 10000 items: [0-9.]+ ms" "new-item check, 30000 items: "
+    "new-item check, 1200 items: [0-9.]+ ms" "new-item check, 12000 items: "
     "refusal of one element with 40,000 attributes \\([0-9.]+ MB\\): [0-9.]+ ms"
     "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: "
     "rebuild 10x100: [0-9.]+ ms, 1010 lines" "rebuild 50x500: [0-9.]+ ms, 25050 lines"
     "compose 10x100, top: [0-9.]+ ms" "compose 50x500, top: " "compose 50x500, line 12000: "
-    "paint from the cached surface: ")
+    "paint from the cached surface: "
+    "update of 10 feeds of 2 MB: [0-9.]+ s" "window thread's longest wait for the feed lock: [0-9.]+ ms"
+    "longest round trip of a key sent to the plugin window: [0-9.]+ ms"
+    "start, beginPluginEx to the first composed picture: [0-9.]+ ms" "endPlugin, no download in flight: [0-9.]+ ms"
+    "endPlugin, one download held by a server that never answers: [0-9.]+ ms")
 foreach(line IN LISTS figure_lines)
     if(NOT output MATCHES "\n${line}")
         message(FATAL_ERROR "no figure line matching \"${line}\"\n--- output:\n${output}\n${errors}")

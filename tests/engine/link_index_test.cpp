@@ -48,4 +48,20 @@ TEST(LinkIndex, AnswersAsFindItemByLink) {
     }
 }
 
+// Enough links to make the table grow and its searches step over taken slots, in two takes.
+TEST(LinkIndex, KeepsEveryLinkOfEveryTakeAsItGrows) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (int i = 0; i < 3000; ++i)
+        (i < 20 ? first : second).push_back("http://example.org/news/" + std::to_string(i));
+    second.push_back(first[3]); // a link in both takes
+    LinkIndex index;
+    index.takeLinksOf(*feedWithLinks(first));
+    index.takeLinksOf(*feedWithLinks(second));
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_TRUE(index.contains(("http://example.org/news/" + std::to_string(i)).c_str())) << i;
+    for (const char* absent : {"", "http://example.org/news/3000", "http://example.org/news/", "http://example.org/news/01"})
+        EXPECT_FALSE(index.contains(absent)) << absent;
+}
+
 } // namespace

@@ -41,7 +41,7 @@ bool lockFreeForOthers() {
 }
 
 // What the content does with a run's reports, recorded: each change refills a display list, as
-// the plugin's does, and each new item is noted. Read only once the run has ended.
+// the plugin's does, and is shown; each new item is noted. Read only once the run has ended.
 class RecordingReport final : public UpdateReport {
 public:
     explicit RecordingReport(const FeedList& reported) : feeds(reported) {}
@@ -49,6 +49,11 @@ public:
     void feedsChanged() override {
         fillDisplayList(lines, feeds);
         ++changes;
+    }
+    void showChanges() override {
+        ++shown;
+        // The content's redraw is a paint that takes the lock.
+        lockFreeWhileShowing = lockFreeWhileShowing && lockFreeForOthers();
     }
     void newItem(const char* caption, const char* title) override {
         announced.push_back(std::string(caption) + ": " + title);
@@ -66,6 +71,8 @@ public:
     const FeedList& feeds;
     DisplayList lines;
     int changes = 0;
+    int shown = 0;
+    bool lockFreeWhileShowing = true;
     std::vector<std::string> announced;
     bool lockFreeWhileReporting = true;
 };
@@ -234,6 +241,8 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
                                                               expected[3].title, expected[4].title, "Better", "B1",
                                                               "B2"}));
     EXPECT_EQ(report.changes, 2 * 2 * 6) << "every step: emptied, then stored or failed";
+    EXPECT_EQ(report.shown, report.changes) << "every change is shown once";
+    EXPECT_TRUE(report.lockFreeWhileShowing) << "a change was shown with the feed lock held";
     server.stop();
     EXPECT_EQ(requestedPaths(server),
               (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/fine.xml", "/empty.xml",
