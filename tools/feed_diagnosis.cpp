@@ -2,6 +2,8 @@
 // download, the server's answer, then the document. Every network byte passes printable().
 #include "tools/feed_diagnosis.h"
 
+#include "engine/http_request.h"
+
 #include <cstring>
 
 namespace {
@@ -97,14 +99,13 @@ void readField(const char* line, size_t length, ResponseHeader& header) {
     }
 }
 
-// The part of an address up to its path, as plain HTTP: the fetcher asks port 80 whatever the scheme.
+// The part of an address up to its path, as plain HTTP (the fetcher asks port 80 whatever the
+// scheme), split as the fetcher splits it.
 std::string httpOrigin(const char* url) {
-    const char* host = std::strstr(url, "//");
-    if (!host)
+    UrlParts parts;
+    if (!splitUrl(url, parts))
         return std::string();
-    host += 2;
-    const size_t hostLength = std::strcspn(host, "/");
-    return "http://" + printable(host, hostLength);
+    return "http://" + printable(parts.host, std::strlen(parts.host));
 }
 
 std::string locationAddress(const ResponseHeader& header, const char* url) {
