@@ -1,6 +1,6 @@
 // document_bench.cpp — reading generated RSS 2.0 documents as the update worker does: time per
-// document, the heap the tree needs at its peak, and the shares of the nesting guard and of the
-// UTF-8 conversion.
+// document, the heap the tree needs at its peak, the read against TinyXML's parse of the same
+// bytes, and the shares of the nesting guard and of the UTF-8 conversion.
 #include "bench_sections.h"
 
 #include "bench_measure.h"
@@ -10,6 +10,8 @@
 #include "engine/feed_model.h"
 #include "engine/link_index.h"
 #include "engine/xml_guard.h"
+
+#include <tinyxml.h>
 
 #include <cctype>
 #include <cstdio>
@@ -84,6 +86,23 @@ ReadFigures readDocument(const char* label, const std::string& document) {
                 megabytes(static_cast<double>(pagefileAfter) - static_cast<double>(pagefileBefore)), items,
                 timing.bestMs, timing.runs);
     return {true, timing};
+}
+
+// TinyXML's parse alone of the same bytes, the reference for the read; the tree is deleted
+// untimed, and that deletion is timed on its own, since the read pays for it too.
+void timeTinyXml(const char* label, const std::string& document, const Timing& read) {
+    auto parsed = std::make_unique<TiXmlDocument>();
+    const Timing parse = timeRuns([&] { parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING); },
+                                  [&] { parsed = std::make_unique<TiXmlDocument>(); });
+    auto reparse = [&] {
+        parsed = std::make_unique<TiXmlDocument>();
+        parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    };
+    reparse();
+    const Timing deletion = timeRuns([&] { parsed.reset(); }, reparse);
+    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, deleting the tree %.2f ms | read/TinyXML %.2f | best %.2f ms of %d\n",
+                label, parse.medianMs, throughput(static_cast<double>(document.size()), parse.medianMs),
+                deletion.medianMs, parse.medianMs > 0 ? read.medianMs / parse.medianMs : 0.0, parse.bestMs, parse.runs);
 }
 
 // The reader has stored this document, so the guard accepts it: only its time is of interest.
@@ -190,8 +209,10 @@ bool benchDocumentReading() {
         const std::string document = rssDocument(c.size, "UTF-8");
         const ReadFigures figures = readDocument(c.label, document);
         ok = ok && figures.stored;
-        if (figures.stored)
+        if (figures.stored) {
+            timeTinyXml(c.label, document, figures.timing);
             timeGuard(c.label, document, figures.timing);
+        }
         largest = figures.timing;
     }
     ok = timeConversion("2 MB", cases[2].size, largest) && ok;
