@@ -115,10 +115,77 @@ DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
     }
 }
 
-std::unique_ptr<char[]> utf8ToAnsi(const char* text) {
-    if (!text)
-        return nullptr;
-    const int length = static_cast<int>(std::strlen(text));
+namespace {
+
+// The ANSI byte of every UTF-16 unit but the surrogates, when the ANSI code page has one byte a
+// character. There each unit converts on its own, best fits and the default character included,
+// so a text converts by lookups with the system's own answers, asked once in one call.
+struct AnsiTable {
+    unsigned char of[0x10000];
+};
+
+// In blocks on the stack; the block of the surrogates is left out.
+bool fillAnsiTable(AnsiTable& table) {
+    CPINFO info;
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
+        return false;
+    constexpr int block = 0x800;
+    for (int first = 0; first < 0x10000; first += block) {
+        if (first == 0xD800)
+            continue;
+        wchar_t units[block];
+        char bytes[block];
+        for (int i = 0; i < block; ++i)
+            units[i] = static_cast<wchar_t>(first + i);
+        if (WideCharToMultiByte(CP_ACP, 0, units, block, bytes, block, nullptr, nullptr) != block)
+            return false;
+        for (int i = 0; i < block; ++i)
+            table.of[first + i] = static_cast<unsigned char>(bytes[i]);
+    }
+    return true;
+}
+
+// Null for a code page of more bytes a character.
+const AnsiTable* ansiTable() {
+    static AnsiTable table;
+    static const bool usable = fillAnsiTable(table);
+    return usable ? &table : nullptr;
+}
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Well-formed UTF-8 of at most three bytes a character converted by the table into `out`, which
+// has room for `length` bytes and a zero. False for anything else (an ill-formed sequence, a
+// character beyond U+FFFF), which the system converts instead.
+bool convertByTable(const unsigned char* in, size_t length, const AnsiTable& table, char* out) {
+    const unsigned char* end = in + length;
+    while (in < end) {
+        const unsigned char lead = *in;
+        unsigned unit;
+        if (lead < 0x80) {
+            unit = lead;
+            in += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && end - in >= 2 && isContinuation(in[1])) {
+            unit = (lead & 0x1Fu) << 6 | (in[1] & 0x3Fu);
+            in += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && end - in >= 3 && isContinuation(in[1]) && isContinuation(in[2])) {
+            unit = (lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
+            // Overlong forms and surrogates are ill-formed.
+            if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF))
+                return false;
+            in += 3;
+        } else {
+            return false;
+        }
+        *out++ = static_cast<char>(table.of[unit]);
+    }
+    *out = 0;
+    return true;
+}
+
+std::unique_ptr<char[]> convertBySystem(const char* text, int length) {
     const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
     std::unique_ptr<wchar_t[]> wide(new wchar_t[wideLength + 1]());
     MultiByteToWideChar(CP_UTF8, 0, text, length, wide.get(), wideLength);
@@ -126,6 +193,21 @@ std::unique_ptr<char[]> utf8ToAnsi(const char* text) {
     std::unique_ptr<char[]> ansi(new char[ansiLength + 1]());
     WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, ansi.get(), ansiLength, nullptr, nullptr);
     return ansi;
+}
+
+} // namespace
+
+std::unique_ptr<char[]> utf8ToAnsi(const char* text) {
+    if (!text)
+        return nullptr;
+    const size_t length = std::strlen(text);
+    if (const AnsiTable* table = ansiTable()) {
+        // One byte a character: never longer than the UTF-8.
+        std::unique_ptr<char[]> ansi(new char[length + 1]);
+        if (convertByTable(reinterpret_cast<const unsigned char*>(text), length, *table, ansi.get()))
+            return ansi;
+    }
+    return convertBySystem(text, static_cast<int>(length));
 }
 
 const char* elementText(const TiXmlElement* element) {
