@@ -88,21 +88,19 @@ ReadFigures readDocument(const char* label, const std::string& document) {
     return {true, timing};
 }
 
-// TinyXML's parse alone of the same bytes, the reference for the read; the tree is deleted
-// untimed, and that deletion is timed on its own, since the read pays for it too.
+// TinyXML alone on the same bytes, the reference for the read: a document parsed and deleted, as
+// the read deletes its tree too; Parse alone is given beside it.
 void timeTinyXml(const char* label, const std::string& document, const Timing& read) {
+    const Timing alone = timeRuns([&] {
+        TiXmlDocument parsed;
+        parsed.Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    });
     auto parsed = std::make_unique<TiXmlDocument>();
     const Timing parse = timeRuns([&] { parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING); },
                                   [&] { parsed = std::make_unique<TiXmlDocument>(); });
-    auto reparse = [&] {
-        parsed = std::make_unique<TiXmlDocument>();
-        parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    };
-    reparse();
-    const Timing deletion = timeRuns([&] { parsed.reset(); }, reparse);
-    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, deleting the tree %.2f ms | read/TinyXML %.2f | best %.2f ms of %d\n",
-                label, parse.medianMs, throughput(static_cast<double>(document.size()), parse.medianMs),
-                deletion.medianMs, parse.medianMs > 0 ? read.medianMs / parse.medianMs : 0.0, parse.bestMs, parse.runs);
+    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, Parse alone %.2f ms | read/TinyXML %.2f | best %.2f ms of %d\n",
+                label, alone.medianMs, throughput(static_cast<double>(document.size()), alone.medianMs),
+                parse.medianMs, alone.medianMs > 0 ? read.medianMs / alone.medianMs : 0.0, alone.bestMs, alone.runs);
 }
 
 // The reader has stored this document, so the guard accepts it: only its time is of interest.
