@@ -3,6 +3,7 @@
 // bytes, and the shares of the nesting guard and of the UTF-8 conversion.
 #include "bench_sections.h"
 
+#include "bench_documents.h"
 #include "bench_measure.h"
 #include "tests/support/heap_counter.h"
 
@@ -20,40 +21,6 @@
 #include <string>
 
 namespace {
-
-// Text as news sites write it: escaped HTML with a few accented letters and a euro sign.
-const char paragraph[] =
-    "&lt;p&gt;Caf\xC3\xA9 owners in Z\xC3\xBCrich say the price of a cup rose by 0.50 \xE2\x82\xAC this year, "
-    "while suppliers &amp; roasters point to the weather, shipping and the cost of energy. "
-    "&lt;a href=&quot;http://127.0.0.180/more&quot;&gt;Read more&lt;/a&gt;&lt;/p&gt;\n";
-
-// About 1.5 KB an item.
-void writeItem(std::string& item, int number) {
-    const std::string n = std::to_string(number);
-    item = "<item>\n<title>Item " + n + ": caf\xC3\xA9 prices rise in Z\xC3\xBCrich</title>\n";
-    item += "<link>http://127.0.0.180/news/" + n + "</link>\n";
-    item += "<guid isPermaLink=\"true\">http://127.0.0.180/news/" + n + "</guid>\n";
-    item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";
-    for (int i = 0; i < 6; ++i)
-        item += paragraph;
-    item += "</description>\n</item>\n";
-}
-
-// As many items as fit into `size` bytes, numbered from `first` on (their links follow the numbers).
-std::string rssDocument(size_t size, const char* encoding, int first = 1) {
-    std::string document = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n";
-    document += "<rss version=\"2.0\">\n<channel>\n<title>Skimlet bench: caf\xC3\xA9 news</title>\n"
-                "<link>http://127.0.0.180/</link>\n<description>Generated items</description>\n";
-    const std::string closing = "</channel>\n</rss>\n";
-    std::string item;
-    for (int number = first;; ++number) {
-        writeItem(item, number);
-        if (document.size() + item.size() + closing.size() > size)
-            break;
-        document += item;
-    }
-    return document + closing;
-}
 
 struct ReadFigures {
     bool stored;
@@ -136,8 +103,8 @@ bool timeConversion(const char* label, size_t size, const Timing& read) {
     return true;
 }
 
-// TinyXML and the nesting guard ask the C library for the class of almost every byte; what one
-// such call costs here explains much of the read's speed.
+// What one of the C library's character-class calls costs here; TinyXML, as built here, and the
+// nesting guard classify bytes inline instead.
 void timeCharacterClass() {
     const std::string text = rssDocument(256 * 1024, "UTF-8");
     int spaces = 0;
