@@ -129,6 +129,36 @@ int sequenceLength(unsigned char lead) {
     return 1;
 }
 
+struct NamedEntity {
+    const char* text;
+    int length;
+    char character;
+};
+
+// The five TinyXML knows, told apart by the letters after the '&' (text is full of them).
+const NamedEntity* namedEntityAt(const char* p) {
+    static const NamedEntity amp = {"&amp;", 5, '&'}, lt = {"&lt;", 4, '<'}, gt = {"&gt;", 4, '>'},
+                             quot = {"&quot;", 6, '"'}, apos = {"&apos;", 6, '\''};
+    const NamedEntity* entity;
+    switch (p[1]) {
+    case 'a':
+        entity = p[2] == 'm' ? &amp : &apos;
+        break;
+    case 'l':
+        entity = &lt;
+        break;
+    case 'g':
+        entity = &gt;
+        break;
+    case 'q':
+        entity = &quot;
+        break;
+    default:
+        return nullptr;
+    }
+    return startsWith(p, entity->text) ? entity : nullptr;
+}
+
 // Past an entity reference as TiXmlBase::GetEntity reads it, or null where TinyXML stops. A
 // numeric reference runs to the next ';' anywhere ahead and only the digits after the last '#' (or
 // 'x') before it are checked, so "&#x<a>x1;" is one character: TinyXML steps over the tag inside.
@@ -160,17 +190,10 @@ const char* skipEntity(const char* p, std::string* decoded) {
             decoded->push_back(static_cast<char>(code));
         return end + 1;
     }
-    static const struct {
-        const char* text;
-        int length;
-        char character;
-    } named[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
-    for (const auto& entity : named) {
-        if (startsWith(p, entity.text)) {
-            if (decoded)
-                decoded->push_back(entity.character);
-            return p + entity.length;
-        }
+    if (const NamedEntity* entity = namedEntityAt(p)) {
+        if (decoded)
+            decoded->push_back(entity->character);
+        return p + entity->length;
     }
     // TinyXML drops an unrecognised '&' and reads on after it.
     return p + 1;
@@ -274,6 +297,9 @@ const char* skipEndTag(const char* p, bool utf8) {
 const char* skipText(const char* p, Reading& reading) {
     const unsigned char stops = reading.utf8 ? textStop | utf8Lead : textStop;
     for (;;) {
+        // Four bytes a step while none stops; a byte is read only when the one before is no zero.
+        while (!hasClass(p[0], stops) && !hasClass(p[1], stops) && !hasClass(p[2], stops) && !hasClass(p[3], stops))
+            p += 4;
         while (!hasClass(*p, stops))
             ++p;
         if (!*p || *p == '<')

@@ -136,6 +136,7 @@ TEST(NestingGuard, CountsOpenElementsOnly) {
         {"<a ><b x='1' y=\"2\"><c\n/></b  ></a\t>", 3},
         {"<a><b/></a><a><b><c/></b></a>", 3},         // TinyXML reads on after the first root
         {"<?xml version='1.0'?><!DOCTYPE a><a>text<b>more</b> &amp; tail</a>", 2},
+        {"<a>&amp;<b>&lt;<c>&gt;<d>&quot;<e>&apos;<f/></e></d></c></b></a>", 6}, // each entity ends before a tag
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tinyxmlDepth(c.body), c.depth) << c.body;
