@@ -27,7 +27,27 @@ struct ReadFigures {
     Timing timing;
 };
 
-// One untimed read for the memory figures, then the timed runs; prints one line.
+// TinyXML alone on the same bytes, the reference for the read: a document parsed and deleted, as
+// the read deletes its tree too.
+void parseAlone(const std::string& document) {
+    TiXmlDocument parsed;
+    parsed.Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+}
+
+// Parse alone is timed too, apart, to show what deleting the tree adds.
+void printTinyXml(const char* label, const std::string& document, const Timing& read, const Timing& alone) {
+    auto parsed = std::make_unique<TiXmlDocument>();
+    const Timing parse = timeRuns([&] { parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING); },
+                                  [&] { parsed = std::make_unique<TiXmlDocument>(); });
+    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, Parse alone %.2f ms | read/TinyXML %.2f, best %.2f | best %.2f ms "
+                "of %d\n",
+                label, alone.medianMs, throughput(static_cast<double>(document.size()), alone.medianMs),
+                parse.medianMs, alone.medianMs > 0 ? read.medianMs / alone.medianMs : 0.0,
+                alone.bestMs > 0 ? read.bestMs / alone.bestMs : 0.0, alone.bestMs, alone.runs);
+}
+
+// One untimed read for the memory figures, then the read and TinyXML alone timed in turns; prints
+// a line for each.
 ReadFigures readDocument(const char* label, const std::string& document) {
     Feed feed("Bench", "http://127.0.0.180/feed.xml", true);
     const size_t pagefileBefore = pagefileUsage();
@@ -43,7 +63,9 @@ ReadFigures readDocument(const char* label, const std::string& document) {
     const int items = feed.itemCount();
     feed.clearItems();
 
-    const Timing timing = timeRuns([&] { readFeedDocument(feed, document.c_str()); }, [&] { feed.clearItems(); });
+    const TimingPair timings = timeInTurns([&] { readFeedDocument(feed, document.c_str()); },
+                                           [&] { feed.clearItems(); }, [&] { parseAlone(document); });
+    const Timing& timing = timings.first;
     const double size = static_cast<double>(document.size());
     const double peak = static_cast<double>(after.peakBytes - before.liveBytes);
     std::printf("read %s: %.2f ms/doc, %.1f MB/s | heap peak +%.2f MB (%.1fx the document), %ld allocations | "
@@ -52,22 +74,8 @@ ReadFigures readDocument(const char* label, const std::string& document) {
                 after.allocations - before.allocations, megabytes(static_cast<double>(after.liveBytes - before.liveBytes)),
                 megabytes(static_cast<double>(pagefileAfter) - static_cast<double>(pagefileBefore)), items,
                 timing.bestMs, timing.runs);
+    printTinyXml(label, document, timing, timings.second);
     return {true, timing};
-}
-
-// TinyXML alone on the same bytes, the reference for the read: a document parsed and deleted, as
-// the read deletes its tree too; Parse alone is given beside it.
-void timeTinyXml(const char* label, const std::string& document, const Timing& read) {
-    const Timing alone = timeRuns([&] {
-        TiXmlDocument parsed;
-        parsed.Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    });
-    auto parsed = std::make_unique<TiXmlDocument>();
-    const Timing parse = timeRuns([&] { parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING); },
-                                  [&] { parsed = std::make_unique<TiXmlDocument>(); });
-    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, Parse alone %.2f ms | read/TinyXML %.2f | best %.2f ms of %d\n",
-                label, alone.medianMs, throughput(static_cast<double>(document.size()), alone.medianMs),
-                parse.medianMs, alone.medianMs > 0 ? read.medianMs / alone.medianMs : 0.0, alone.bestMs, alone.runs);
 }
 
 // The reader has stored this document, so the guard accepts it: only its time is of interest.
@@ -174,10 +182,8 @@ bool benchDocumentReading() {
         const std::string document = rssDocument(c.size, "UTF-8");
         const ReadFigures figures = readDocument(c.label, document);
         ok = ok && figures.stored;
-        if (figures.stored) {
-            timeTinyXml(c.label, document, figures.timing);
+        if (figures.stored)
             timeGuard(c.label, document, figures.timing);
-        }
         largest = figures.timing;
     }
     ok = timeConversion("2 MB", cases[2].size, largest) && ok;
