@@ -222,6 +222,23 @@ TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
     }
 }
 
+// TinyXML decodes "&#0;" into a zero byte inside the text; the text ends there, for its readers
+// and for what the feed keeps alike (the new-item check compares links byte for byte).
+TEST(FeedDocumentReader, AZeroCharacterEndsTheText) {
+    for (const char* prologue : {"", "<?xml version='1.0' encoding='UTF-8'?>"}) {
+        const std::string body = std::string(prologue) +
+                                  "<rss><channel><item><title>Caf\xC3\xA9&#0;after</title><link>http://example.org/a&#0;b"
+                                  "</link><description>plain text&#0;\xC3\xA9</description></item></channel></rss>";
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << prologue;
+        ASSERT_EQ(feed->itemCount(), 1);
+        FeedItem& item = feed->itemAt(0);
+        EXPECT_EQ(item.title.release(), *prologue ? "Caf\xE9" : "Caf\xC3\xA9") << prologue;
+        EXPECT_EQ(item.link.release(), "http://example.org/a") << prologue;
+        EXPECT_EQ(item.description.release(), "plain text") << prologue;
+    }
+}
+
 TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
     ASSERT_EQ(GetACP(), 1252u) << "these cases are written for the ANSI code page 1252";
     const std::string document =
