@@ -32,7 +32,7 @@ bool equalsIgnoringAsciiCase(const char* a, const char* b) {
 
 // The ANSI byte of every UTF-16 unit but the surrogates, when the ANSI code page has one byte a
 // character. There each unit converts on its own, best fits and the default character included,
-// so a text converts by lookups with the system's own answers, asked once in one call.
+// so a text converts by lookups with the system's own answers, asked once on first use.
 struct AnsiTable {
     unsigned char of[0x10000];
     bool keepsAscii; // as every ANSI code page does; ASCII then copies four bytes at a time
