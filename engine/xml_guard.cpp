@@ -297,9 +297,6 @@ const char* skipEndTag(const char* p, bool utf8) {
 const char* skipText(const char* p, Reading& reading) {
     const unsigned char stops = reading.utf8 ? textStop | utf8Lead : textStop;
     for (;;) {
-        // Four bytes a step while none stops; a byte is read only when the one before is no zero.
-        while (!hasClass(p[0], stops) && !hasClass(p[1], stops) && !hasClass(p[2], stops) && !hasClass(p[3], stops))
-            p += 4;
         while (!hasClass(*p, stops))
             ++p;
         if (!*p || *p == '<')
