@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <clocale>
 #include <cstdio>
 #include <initializer_list>
 #include <random>
@@ -237,6 +238,20 @@ TEST(FeedDocumentReader, AZeroCharacterEndsTheText) {
         EXPECT_EQ(item.link.release(), "http://example.org/a") << prologue;
         EXPECT_EQ(item.description.release(), "plain text") << prologue;
     }
+}
+
+// TinyXML reads with the C locale's character classes whatever locale the shell's process has
+// set: under a 1252 locale the C library counts 0xA0 (a no-break space there) as white space.
+TEST(FeedDocumentReader, TextsDoNotDependOnTheProcessLocale) {
+    const char* body = "<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><title>\xA0" "a\xA0\xA0" "b\xA0</title>"
+                       "</channel></rss>";
+    for (const char* locale : {"C", ".1252"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        auto feed = earlierFeed();
+        EXPECT_EQ(readFeedDocument(*feed, body), DOC_STORED) << locale;
+        EXPECT_STREQ(feed->title(), "\xA0" "a\xA0\xA0" "b\xA0") << locale;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
