@@ -4,8 +4,9 @@
 // process has set (a 1252 locale makes 0xA0 white space). TinyXML's sources stay as they are.
 #pragma once
 
-// Every standard header TinyXML includes comes first: <cctype> would undefine the macros below
-// and <locale> declares two-argument templates of the same names.
+// Every standard header TinyXML includes comes first, so that none of them meets the macros below:
+// with the standard library, <cctype> would undefine them and <locale> declares two-argument
+// templates of the same names.
 #include <assert.h>
 #include <ctype.h>
 #include <stddef.h>
@@ -13,10 +14,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#ifdef TIXML_USE_STL
 #include <cctype>
 #include <iostream>
 #include <sstream>
 #include <string>
+#endif
 
 namespace tinyxml_c_locale {
 

@@ -38,11 +38,9 @@ struct AnsiTable {
     bool keepsAscii; // as every ANSI code page does; ASCII then copies four bytes at a time
 };
 
-// In blocks on the stack; the block of the surrogates is left out.
+// In blocks on the stack, the block of the surrogates left out. False for a code page that gives
+// any unit more than one byte (a double-byte one, or UTF-8): the system converts every text there.
 bool fillAnsiTable(AnsiTable& table) {
-    CPINFO info;
-    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
-        return false;
     constexpr int block = 0x800;
     for (int first = 0; first < 0x10000; first += block) {
         if (first == 0xD800)
@@ -170,8 +168,8 @@ std::string fieldText(const TiXmlElement& parent, const char* name, bool convert
     const TiXmlText* node = textNodeOf(parent.FirstChildElement(name));
     if (!node)
         return std::string();
-    const std::string& text = node->ValueStr();
-    return convert ? ansiText(text.c_str(), text.size()) : std::string(text.c_str());
+    const char* text = node->Value();
+    return convert ? ansiText(text, node->ValueTStr().length()) : std::string(text);
 }
 
 std::unique_ptr<FeedItem> readItem(const TiXmlElement& entry, bool convert) {
