@@ -14,6 +14,7 @@ class FeedText {
 public:
     const char* get() const { return value.c_str(); }
     void set(const char* text) { value.assign(text ? text : ""); }
+    void set(std::string&& text) { value = std::move(text); }
     bool empty() const { return value.empty(); }
     void swap(FeedText& other) noexcept { value.swap(other.value); }
     // The characters, leaving this text empty.

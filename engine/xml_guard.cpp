@@ -9,7 +9,6 @@
 // byte classes, UTF-8 mode and entity quirks included; skipping further would hide the markup behind.
 #include "engine/xml_guard.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -24,34 +23,75 @@ struct Reading {
 
 enum class Node { declaration, comment, cdata, unknown, element };
 
-// TinyXML's byte classes, built on the same C library calls, so the current locale sorts bytes
-// alike for both. Bytes from 127 up are letters to it.
+// TinyXML's byte classes as it is built here (with the C locale's character classes, whatever
+// locale the process has set), one table lookup a byte.
+enum ByteClass : unsigned char {
+    whiteSpace = 1, // isspace: tab, line feed, vertical tab, form feed, carriage return, blank
+    nameStart = 2,  // IsAlpha or '_': ASCII letters and every byte from 127 up
+    nameChar = 4,   // IsAlphaNum or '_', '-', '.', ':'
+    textStop = 8,   // ends a run of text that steps a byte at a time: the terminating zero, '<', '&'
+    utf8Lead = 16,  // a lead byte whose sequence TinyXML steps whole in UTF-8 mode
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+};
+
+constexpr ByteClasses classifyBytes() {
+    ByteClasses classes = {};
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte >= 127;
+        const bool digit = byte >= '0' && byte <= '9';
+        unsigned char c = 0;
+        if (byte == ' ' || (byte >= '\t' && byte <= '\r'))
+            c |= whiteSpace;
+        if (letter || byte == '_')
+            c |= nameStart;
+        if (letter || digit || byte == '_' || byte == '-' || byte == '.' || byte == ':')
+            c |= nameChar;
+        if (byte == 0 || byte == '<' || byte == '&')
+            c |= textStop;
+        if (byte >= 0xC2 && byte <= 0xF4)
+            c |= utf8Lead;
+        classes.of[byte] = c;
+    }
+    return classes;
+}
+
+constexpr ByteClasses byteClasses = classifyBytes();
+
+bool hasClass(char c, unsigned char byteClass) {
+    return (byteClasses.of[static_cast<unsigned char>(c)] & byteClass) != 0;
+}
+
 bool isWhiteSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
+    return hasClass(c, whiteSpace);
 }
 
 bool isNameStart(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 127 ? std::isalpha(byte) != 0 : true) || c == '_';
+    return hasClass(c, nameStart);
 }
 
 bool isNameChar(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 127 ? std::isalnum(byte) != 0 : true) || c == '_' || c == '-' || c == '.' || c == ':';
+    return hasClass(c, nameChar);
 }
 
+// Exact prefix test; `tag` is a literal, so the loop stops at a mismatch or at its end.
 bool startsWith(const char* p, const char* tag) {
-    return std::strncmp(p, tag, std::strlen(tag)) == 0;
+    while (*tag && *p == *tag) {
+        ++p;
+        ++tag;
+    }
+    return *tag == 0;
 }
 
-// TinyXML's ToLower: tolower on the plain char value, as it folds "<?xml" and the declaration's
-// names; a locale's folding of other bytes then agrees as well.
-int foldCase(int c, bool utf8) {
-    return utf8 && c >= 128 ? c : std::tolower(c);
+// TinyXML's ToLower with the C locale's tolower: only ASCII capitals change.
+int foldCase(int c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-bool startsWithIgnoringCase(const char* p, const char* tag, bool utf8) {
-    while (*p && *tag && foldCase(*p, utf8) == foldCase(*tag, utf8)) {
+bool startsWithIgnoringCase(const char* p, const char* tag) {
+    while (*p && *tag && foldCase(*p) == foldCase(*tag)) {
         ++p;
         ++tag;
     }
@@ -89,6 +129,36 @@ int sequenceLength(unsigned char lead) {
     return 1;
 }
 
+struct NamedEntity {
+    const char* text;
+    int length;
+    char character;
+};
+
+// The five TinyXML knows, told apart by the letters after the '&' (text is full of them).
+const NamedEntity* namedEntityAt(const char* p) {
+    static const NamedEntity amp = {"&amp;", 5, '&'}, lt = {"&lt;", 4, '<'}, gt = {"&gt;", 4, '>'},
+                             quot = {"&quot;", 6, '"'}, apos = {"&apos;", 6, '\''};
+    const NamedEntity* entity;
+    switch (p[1]) {
+    case 'a':
+        entity = p[2] == 'm' ? &amp : &apos;
+        break;
+    case 'l':
+        entity = &lt;
+        break;
+    case 'g':
+        entity = &gt;
+        break;
+    case 'q':
+        entity = &quot;
+        break;
+    default:
+        return nullptr;
+    }
+    return startsWith(p, entity->text) ? entity : nullptr;
+}
+
 // Past an entity reference as TiXmlBase::GetEntity reads it, or null where TinyXML stops. A
 // numeric reference runs to the next ';' anywhere ahead and only the digits after the last '#' (or
 // 'x') before it are checked, so "&#x<a>x1;" is one character: TinyXML steps over the tag inside.
@@ -120,16 +190,10 @@ const char* skipEntity(const char* p, std::string* decoded) {
             decoded->push_back(static_cast<char>(code));
         return end + 1;
     }
-    static const struct {
-        const char* text;
-        char character;
-    } named[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    for (const auto& entity : named) {
-        if (startsWith(p, entity.text)) {
-            if (decoded)
-                decoded->push_back(entity.character);
-            return p + std::strlen(entity.text);
-        }
+    if (const NamedEntity* entity = namedEntityAt(p)) {
+        if (decoded)
+            decoded->push_back(entity->character);
+        return p + entity->length;
     }
     // TinyXML drops an unrecognised '&' and reads on after it.
     return p + 1;
@@ -228,12 +292,16 @@ const char* skipEndTag(const char* p, bool utf8) {
     return *p == '>' ? p + 1 : nullptr;
 }
 
-// Past text inside an element, to the '<' after it; white space steps a byte, the rest by GetChar.
+// Past text inside an element, to the '<' after it; white space steps a byte, the rest by GetChar,
+// which steps a byte too except at an entity or, in UTF-8 mode, a lead byte.
 const char* skipText(const char* p, Reading& reading) {
-    while (*p && *p != '<') {
-        if (isWhiteSpace(*p))
+    const unsigned char stops = reading.utf8 ? textStop | utf8Lead : textStop;
+    for (;;) {
+        while (!hasClass(*p, stops))
             ++p;
-        else if (!(p = stepChar(p, reading, nullptr)))
+        if (!*p || *p == '<')
+            break;
+        if (!(p = stepChar(p, reading, nullptr)))
             return nullptr;
     }
     return *p ? p : nullptr;
@@ -269,9 +337,9 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
         p = skipWhiteSpace(p, reading.utf8);
         if (!*p)
             return nullptr;
-        const bool isEncoding = startsWithIgnoringCase(p, "encoding", reading.utf8);
-        if (isEncoding || startsWithIgnoringCase(p, "version", reading.utf8) ||
-            startsWithIgnoringCase(p, "standalone", reading.utf8)) {
+        const bool isEncoding = startsWithIgnoringCase(p, "encoding");
+        if (isEncoding || startsWithIgnoringCase(p, "version") ||
+            startsWithIgnoringCase(p, "standalone")) {
             std::string* value = isEncoding ? encoding : nullptr;
             if (value)
                 value->clear();
@@ -290,11 +358,11 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
 // begins with "utf-8" or "utf8" in any case, legacy otherwise.
 bool encodingMeansUtf8(const std::string& encoding) {
     const char* name = encoding.c_str();
-    return !*name || startsWithIgnoringCase(name, "UTF-8", false) || startsWithIgnoringCase(name, "UTF8", false);
+    return !*name || startsWithIgnoringCase(name, "UTF-8") || startsWithIgnoringCase(name, "UTF8");
 }
 
-Node identify(const char* p, bool utf8) {
-    if (startsWithIgnoringCase(p, "<?xml", utf8))
+Node identify(const char* p) {
+    if (startsWithIgnoringCase(p, "<?xml"))
         return Node::declaration;
     if (startsWith(p, "<!--"))
         return Node::comment;
@@ -333,7 +401,7 @@ bool xmlWithinLimits(const char* body, const XmlLimits& limits) {
         } else if (*p != '<') {
             p = skipText(p, reading);
         } else {
-            switch (identify(p, reading.utf8)) {
+            switch (identify(p)) {
             case Node::declaration: {
                 const bool decidesEncoding = depth == 0 && !reading.encodingKnown;
                 std::string encoding;

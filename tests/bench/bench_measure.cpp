@@ -39,18 +39,14 @@ void setFixedRuns(int count) {
     fixedRuns = count;
 }
 
-Timing timeRuns(const std::function<void()>& step, const std::function<void()>& between, int mostRuns) {
-    const int most = mostRuns > 0 && mostRuns < maxRuns ? mostRuns : maxRuns;
-    // Reserved ahead, so that no run pays for the samples' storage.
-    std::vector<double> samples;
-    samples.reserve(fixedRuns > 0 ? static_cast<size_t>(fixedRuns) : static_cast<size_t>(most));
-    double total = 0;
-    for (;;) {
-        const bool enough = fixedRuns > 0 ? static_cast<int>(samples.size()) >= fixedRuns
-                                          : (static_cast<int>(samples.size()) >= minRuns && total >= runBudgetMs) ||
-                                                static_cast<int>(samples.size()) >= most;
-        if (enough)
-            break;
+// The samples of one step, timed one run at a time; at most `mostRuns` of them when above 0.
+class Samples {
+public:
+    explicit Samples(int mostRuns = 0) : most(mostRuns > 0 && mostRuns < maxRuns ? mostRuns : maxRuns) {
+        samples.reserve(fixedRuns > 0 ? static_cast<size_t>(fixedRuns) : static_cast<size_t>(most));
+    }
+
+    void run(const std::function<void()>& step, const std::function<void()>& between) {
         const long long start = counterNow();
         step();
         const double ms = millisecondsSince(start);
@@ -59,8 +55,43 @@ Timing timeRuns(const std::function<void()>& step, const std::function<void()>& 
         if (between)
             between();
     }
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples.front(), static_cast<int>(samples.size())};
+
+    // Whether as many runs as a measurement takes are done, given the time all steps have taken.
+    bool enough(double budgetMs) const {
+        const int runs = static_cast<int>(samples.size());
+        return fixedRuns > 0 ? runs >= fixedRuns : (runs >= minRuns && budgetMs >= runBudgetMs) || runs >= most;
+    }
+
+    double elapsedMs() const { return total; }
+
+    Timing timing() {
+        std::sort(samples.begin(), samples.end());
+        return {samples[samples.size() / 2], samples.front(), static_cast<int>(samples.size())};
+    }
+
+private:
+    int most;
+    // Reserved ahead, so that no run pays for the samples' storage.
+    std::vector<double> samples;
+    double total = 0;
+};
+
+Timing timeRuns(const std::function<void()>& step, const std::function<void()>& between, int mostRuns) {
+    Samples samples(mostRuns);
+    while (!samples.enough(samples.elapsedMs()))
+        samples.run(step, between);
+    return samples.timing();
+}
+
+TimingPair timeInTurns(const std::function<void()>& first, const std::function<void()>& firstBetween,
+                       const std::function<void()>& second) {
+    Samples a;
+    Samples b;
+    while (!a.enough((a.elapsedMs() + b.elapsedMs()) / 2)) {
+        a.run(first, firstBetween);
+        b.run(second, nullptr);
+    }
+    return {a.timing(), b.timing()};
 }
 
 size_t pagefileUsage() {

@@ -27,6 +27,15 @@ double medianOf(std::vector<double> figures);
 double millisecondsSince(long long counterBefore);
 long long counterNow();
 
+// Times two steps in turns, so that the machine's changing load weighs on both alike: for two
+// figures compared as a ratio. Each runs as often as timeRuns would run it, within twice the time.
+struct TimingPair {
+    Timing first;
+    Timing second;
+};
+TimingPair timeInTurns(const std::function<void()>& first, const std::function<void()>& firstBetween,
+                       const std::function<void()>& second);
+
 // GetProcessMemoryInfo's PagefileUsage: the process's private memory in use. Its peak is no
 // help under Wine 8, which reports the current value as PeakPagefileUsage; peaks of one
 // operation come from heap_counter.h instead.

@@ -1,15 +1,17 @@
 // document_bench.cpp — reading generated RSS 2.0 documents as the update worker does: time per
-// document, the heap the tree needs at its peak, and the shares of the nesting guard and of the
-// UTF-8 conversion.
+// document, the heap the tree needs at its peak, the read against TinyXML's parse of the same
+// bytes, and the shares of the nesting guard and of the UTF-8 conversion.
 #include "bench_sections.h"
 
-#include "bench_feeds.h"
+#include "bench_documents.h"
 #include "bench_measure.h"
 #include "tests/support/heap_counter.h"
 
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
 #include "engine/xml_guard.h"
+
+#include <tinyxml.h>
 
 #include <cctype>
 #include <cstdio>
@@ -23,7 +25,27 @@ struct ReadFigures {
     Timing timing;
 };
 
-// One untimed read for the memory figures, then the timed runs; prints one line.
+// TinyXML alone on the same bytes, the reference for the read: a document parsed and deleted, as
+// the read deletes its tree too.
+void parseAlone(const std::string& document) {
+    TiXmlDocument parsed;
+    parsed.Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+}
+
+// Parse alone is timed too, apart, to show what deleting the tree adds.
+void printTinyXml(const char* label, const std::string& document, const Timing& read, const Timing& alone) {
+    auto parsed = std::make_unique<TiXmlDocument>();
+    const Timing parse = timeRuns([&] { parsed->Parse(document.c_str(), nullptr, TIXML_DEFAULT_ENCODING); },
+                                  [&] { parsed = std::make_unique<TiXmlDocument>(); });
+    std::printf("tinyxml %s: %.2f ms/doc, %.1f MB/s, Parse alone %.2f ms | read/TinyXML %.2f, best %.2f | best %.2f ms "
+                "of %d\n",
+                label, alone.medianMs, throughput(static_cast<double>(document.size()), alone.medianMs),
+                parse.medianMs, alone.medianMs > 0 ? read.medianMs / alone.medianMs : 0.0,
+                alone.bestMs > 0 ? read.bestMs / alone.bestMs : 0.0, alone.bestMs, alone.runs);
+}
+
+// One untimed read for the memory figures, then the read and TinyXML alone timed in turns; prints
+// a line for each.
 ReadFigures readDocument(const char* label, const std::string& document) {
     Feed feed("Bench", "http://127.0.0.180/feed.xml", true);
     const size_t pagefileBefore = pagefileUsage();
@@ -39,7 +61,9 @@ ReadFigures readDocument(const char* label, const std::string& document) {
     const int items = feed.itemCount();
     feed.clearItems();
 
-    const Timing timing = timeRuns([&] { readFeedDocument(feed, document.c_str()); }, [&] { feed.clearItems(); });
+    const TimingPair timings = timeInTurns([&] { readFeedDocument(feed, document.c_str()); },
+                                           [&] { feed.clearItems(); }, [&] { parseAlone(document); });
+    const Timing& timing = timings.first;
     const double size = static_cast<double>(document.size());
     const double peak = static_cast<double>(after.peakBytes - before.liveBytes);
     std::printf("read %s: %.2f ms/doc, %.1f MB/s | heap peak +%.2f MB (%.1fx the document), %ld allocations | "
@@ -48,6 +72,7 @@ ReadFigures readDocument(const char* label, const std::string& document) {
                 after.allocations - before.allocations, megabytes(static_cast<double>(after.liveBytes - before.liveBytes)),
                 megabytes(static_cast<double>(pagefileAfter) - static_cast<double>(pagefileBefore)), items,
                 timing.bestMs, timing.runs);
+    printTinyXml(label, document, timing, timings.second);
     return {true, timing};
 }
 
@@ -84,8 +109,8 @@ bool timeConversion(const char* label, size_t size, const Timing& read) {
     return true;
 }
 
-// TinyXML and the nesting guard ask the C library for the class of almost every byte; what one
-// such call costs here explains much of the read's speed.
+// What one of the C library's character-class calls costs here; TinyXML, as built here, and the
+// nesting guard classify bytes inline instead.
 void timeCharacterClass() {
     const std::string text = rssDocument(256 * 1024, "UTF-8");
     int spaces = 0;

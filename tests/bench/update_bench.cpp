@@ -10,7 +10,7 @@
 
 #include "bench_sections.h"
 
-#include "bench_feeds.h"
+#include "bench_documents.h"
 #include "bench_measure.h"
 #include "bench_plugin.h"
 #include "tests/support/test_addresses.h"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <functional>
 #include <random>
 #include <string>
@@ -135,6 +136,7 @@ TEST(NestingGuard, CountsOpenElementsOnly) {
         {"<a ><b x='1' y=\"2\"><c\n/></b  ></a\t>", 3},
         {"<a><b/></a><a><b><c/></b></a>", 3},         // TinyXML reads on after the first root
         {"<?xml version='1.0'?><!DOCTYPE a><a>text<b>more</b> &amp; tail</a>", 2},
+        {"<a>&amp;<b>&lt;<c>&gt;<d>&quot;<e>&apos;<f/></e></d></c></b></a>", 6}, // each entity ends before a tag
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tinyxmlDepth(c.body), c.depth) << c.body;
@@ -201,6 +203,49 @@ TEST(NestingGuard, FollowsTinyXmlThroughSkippedText) {
         EXPECT_EQ(tinyxmlDepth(body) > 256, c.counted) << c.name;
         EXPECT_EQ(nestingWithin(body.c_str(), 256), !c.counted) << c.name;
     }
+}
+
+// Every byte but the terminating zero, control bytes and bytes from 128 up included, where
+// TinyXML's byte classes steer it: between and after tags, in and after names, in unquoted values,
+// in text. The guard counts as TinyXML builds, whatever locale the process has set.
+TEST(XmlGuard, ClassifiesEveryByteAsTinyXmlDoes) {
+    const char* patterns[] = {
+        "<r/>$@",               // white space or text after the root
+        "<$>@</$>",             // a name's first byte
+        "<r$>@</r$>",           // a name's later bytes, or white space after it
+        "<r a$='1'>@</r>",      // an attribute's name
+        "<r a=x$y='2'>@</r>",   // the end of an unquoted value
+        "<r>$<!--@--></r>",     // text: a lead byte carries TinyXML over the '<' in UTF-8 mode
+        "<r>&#x$;<!--@--></r>", // a numeric entity's digit
+    };
+    const char* prologues[] = {"<?xml version='1.0' encoding='UTF-8'?>", "<?xml version='1.0' encoding='latin1'?>"};
+    const std::string deep = nested(300);
+    for (const char* locale : {"C", ".1252"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        for (int byte = 1; byte < 256; ++byte) {
+            for (const char* prologue : prologues) {
+                for (const char* pattern : patterns) {
+                    std::string body = prologue + fill(pattern, deep);
+                    std::replace(body.begin(), body.end(), '$', static_cast<char>(byte));
+                    const std::string shown = locale + (" byte " + std::to_string(byte) + ": ") + prologue + pattern;
+                    TiXmlDocument document;
+                    document.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+                    const int guard = guardDepth(body);
+                    if (guard < 0)
+                        continue; // refused: TinyXML would read past the end
+                    const int parser = tinyxmlDepth(body);
+                    const int nodes = guardNodes(body);
+                    const TreeCount tree = tinyxmlCount(body);
+                    EXPECT_GE(guard, parser) << shown;
+                    EXPECT_GE(nodes, tree.nodes) << shown;
+                    if (!document.Error()) {
+                        EXPECT_EQ(guard, parser) << shown;
+                    }
+                }
+            }
+        }
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 // Every kind of node TinyXML builds counts once, each attribute too; white space between tags and
