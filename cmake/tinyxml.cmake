@@ -50,13 +50,13 @@ function(skimlet_add_tinyxml source_dir)
         ${copy_dir}/tinyxmlparser.cpp)
     target_include_directories(tinyxml SYSTEM PUBLIC ${copy_dir})
     target_compile_options(tinyxml PRIVATE -w)
-    # Its character classes inlined with the C locale's answers: several times faster under Wine,
-    # and the same answers whatever locale the process has set, as the nesting guard gives them.
-    target_compile_options(tinyxml PRIVATE -include ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tinyxml_c_locale.h)
     if(MINGW)
         # The C library's own formatting and scanning, not MinGW's C99 ones (about 50 KB more in
         # the plugin): TinyXML converts only C89 forms. The C++ library asks for MinGW's in every
-        # header of its own, so the C library's stdio.h comes first, whatever TinyXML includes.
-        target_compile_options(tinyxml PRIVATE -D__USE_MINGW_ANSI_STDIO=0 -include stdio.h)
+        # header of its own, so the C library's stdio.h comes first, before any other header.
+        target_compile_options(tinyxml PRIVATE -D__USE_MINGW_ANSI_STDIO=0 "SHELL:-include stdio.h")
     endif()
+    # Its character classes inlined with the C locale's answers: several times faster under Wine,
+    # and the same answers whatever locale the process has set, as the nesting guard gives them.
+    target_compile_options(tinyxml PRIVATE "SHELL:-include ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tinyxml_c_locale.h")
 endfunction()
