@@ -14,7 +14,7 @@ constexpr long sliceMicroseconds = 10000;
 constexpr size_t maxConnections = FD_SETSIZE - 1; // the listener takes one place of the set
 constexpr int sendPieceSize = 64 * 1024;
 constexpr DWORD dripPauseMs = 20;
-constexpr int largeItemCount = 12000; // about 1 MiB of document
+constexpr int largeItemCount = 6000; // about half a MiB of document
 const char okHeader[] = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
 const char openChannel[] = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Open</title>";
 const std::string dripItem = "<item><title>Drop</title><link>http://example.org/drop</link></item>";

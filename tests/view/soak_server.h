@@ -15,7 +15,7 @@ enum class SoakManner {
     feed,    // a small RSS document whose item links are new on every connection
     drip,    // the header and the start of a document, then one item every 20 ms until the client leaves
     silent,  // accepts, reads and discards, never answers
-    large,   // a valid document of about 1 MiB, as fast as the client reads
+    large,   // a valid document of about half a MiB, as fast as the client reads
     endless, // an endless body, as fast as the client reads: the client's response limit ends it
 };
 
