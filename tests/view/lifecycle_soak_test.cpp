@@ -396,7 +396,7 @@ TEST_F(LifecycleSoak, StartsAndStopsUnderLoadLeaveNothingBehind) {
             afterFirstRound = measure();
         const GdiAuditCounts gdiBaseline = gdiAuditCounts();
         Senders senders(devhost::mainWindow(), seed + static_cast<unsigned>(round));
-        std::vector<DWORD> threadBaseline = processThreads();
+        const std::vector<DWORD> threadBaseline = processThreads();
 
         for (int inRound = 0; inRound < cyclesPerRound && cycle < cycles && !HasFailure(); ++inRound, ++cycle) {
             writeSettings(randomSettings(random));
@@ -407,10 +407,6 @@ TEST_F(LifecycleSoak, StartsAndStopsUnderLoadLeaveNothingBehind) {
             EXPECT_EQ(endCycle(), 1) << "cycle " << cycle;
             senders.publish(nullptr, 0);
             watchedWindow = nullptr;
-            // Wine starts some threads of its own on first use (Winsock's, the slit's first
-            // docking): the first cycle of a round sets the baseline that every later one keeps.
-            if (inRound == 0)
-                threadBaseline = processThreads();
             expectNothingLeft(cycle, threadBaseline, gdiBaseline);
         }
         senders.stop();
@@ -449,7 +445,7 @@ TEST_F(LifecycleSoak, StartsAndStopsUnderLoadLeaveNothingBehind) {
                 afterFirstRound.heapLive, atEnd.heapLive);
     std::fflush(stdout);
 
-    EXPECT_EQ(cycle, cycles);
+    ASSERT_EQ(cycle, cycles) << "the run ended at its first fault";
     EXPECT_EQ(timedOut, 0);
     EXPECT_GT(deliveredDuringStopWait, 0) << "no message reached the plugin while a stop waited";
     EXPECT_EQ(atEnd.gdi.liveObjects, atStart.gdi.liveObjects);
