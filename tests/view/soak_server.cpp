@@ -3,13 +3,13 @@
 #include "soak_server.h"
 
 #include "tests/support/feed_replies.h"
+#include "tests/support/loopback_listener.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-constexpr u_short httpPort = 80;
 constexpr long sliceMicroseconds = 10000;
 constexpr size_t maxConnections = FD_SETSIZE - 1; // the listener takes one place of the set
 constexpr int sendPieceSize = 64 * 1024;
@@ -93,19 +93,12 @@ bool SoakServer::start(const std::string& address, SoakManner servedManner) {
             items.push_back({"Large item " + std::to_string(i), "http://example.org/large/" + std::to_string(i)});
         largeBody = okHeader + rssDocument("Large", items);
     }
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    listener = openLoopbackListener(address, SOMAXCONN);
     if (listener == INVALID_SOCKET)
         return false;
-    BOOL reuse = TRUE;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(httpPort);
-    local.sin_addr.s_addr = inet_addr(address.c_str());
     u_long nonBlocking = 1;
     stopping = false;
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-        listen(listener, SOMAXCONN) == SOCKET_ERROR || ioctlsocket(listener, FIONBIO, &nonBlocking) == SOCKET_ERROR ||
+    if (ioctlsocket(listener, FIONBIO, &nonBlocking) == SOCKET_ERROR ||
         !thread.start(threadMain, this)) {
         closesocket(listener);
         listener = INVALID_SOCKET;
