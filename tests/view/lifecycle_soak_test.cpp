@@ -52,12 +52,15 @@ constexpr int maxMessagesPerCycle = 60; // the senders' budget of a cycle, toget
 // Long enough for a leaked timer of the smallest period (USER_TIMER_MINIMUM, 10 ms) to tick.
 constexpr DWORD timerTickWaitMs = 15;
 // Memory after the run against memory after the first round (which has taken every lazy
-// allocation: Wine's, Winsock's, the plugin's containers grown to their largest). Wine's heap does not
-// give every freed page back at once, so PagefileUsage moves by up to a few hundred KiB between
-// rounds with nothing leaked; 2 MiB over 200 cycles still catches a leak of 10 KiB a cycle, such as
-// one feed list or one window surface. The counted heap holds what operator new hands out and is
-// exact: only containers that kept a larger capacity than after the first round may differ.
+// allocation: Wine's, Winsock's, the plugin's containers grown to their largest). The counted heap
+// (what operator new hands out: feeds, documents, display list) is exact: it came back to within
+// 1 KiB over 2,500 cycles, so 64 KiB still catches a leak of 320 bytes a cycle over 200. Wine's own
+// heap (malloc: the response storage; Wine's windows, classes and threads) keeps some freed
+// pages and grows in steps of 16 to 128 KiB as it fragments: PagefileUsage rose by up to 2 MiB
+// over 2,500 cycles with nothing counted left, about 0.8 KiB a cycle. So it may rise by 2 MiB
+// and 1 KiB a cycle, which still catches one leaked response of a download in every few cycles.
 constexpr long pagefileToleranceBytes = 2 * 1024 * 1024;
+constexpr long pagefileToleranceBytesPerCycle = 1024;
 constexpr long heapToleranceBytes = 64 * 1024;
 
 int environmentNumber(const char* name, int fallback) {
@@ -450,7 +453,7 @@ TEST_F(LifecycleSoak, StartsAndStopsUnderLoadLeaveNothingBehind) {
     EXPECT_GT(deliveredDuringStopWait, 0) << "no message reached the plugin while a stop waited";
     EXPECT_EQ(atEnd.gdi.liveObjects, atStart.gdi.liveObjects);
     EXPECT_EQ(atEnd.gdi.liveDCs, atStart.gdi.liveDCs);
-    EXPECT_LE(atEnd.pagefile - afterFirstRound.pagefile, pagefileToleranceBytes);
+    EXPECT_LE(atEnd.pagefile - afterFirstRound.pagefile, pagefileToleranceBytes + cycles * pagefileToleranceBytesPerCycle);
     EXPECT_LE(atEnd.heapLive - afterFirstRound.heapLive, heapToleranceBytes);
 }
 
