@@ -49,7 +49,8 @@ std::vector<std::string> contractFaults() {
 
 void forgetContractRecord() {
     ExclusiveHold hold(recordLock);
-    requests.clear();
+    // The memory goes as well: a long run's host restarts each begin from nothing.
+    std::vector<SettingsRequest>().swap(requests);
     gradient = {};
     gradientSeen = false;
     faults.clear();

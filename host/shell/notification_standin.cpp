@@ -44,7 +44,7 @@ LRESULT CALLBACK standInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 HWND createNotificationStandIn(HINSTANCE instance, const std::string& logPath) {
     path = logPath;
-    lines.clear();
+    std::vector<std::string>().swap(lines); // the memory too, as every start begins from nothing
     if (!path.empty()) {
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file)

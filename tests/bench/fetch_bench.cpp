@@ -6,6 +6,7 @@
 
 #include "engine/feed_request.h"
 #include "engine/http_fetcher.h"
+#include "tests/support/loopback_listener.h"
 #include "tests/support/test_addresses.h"
 
 #include <atomic>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr u_short httpPort = 80;
 constexpr long acceptSliceMicroseconds = 20000;
 constexpr int sendPieceSize = 64 * 1024;
 // The fetcher receives into one 4096-byte chunk, at most 4095 bytes a call.
@@ -38,20 +38,9 @@ public:
 
     bool start(const char* address, const std::string* reply) {
         response = reply;
-        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        listener = openLoopbackListener(address, SOMAXCONN);
         if (listener == INVALID_SOCKET)
             return false;
-        BOOL reuse = TRUE;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-        sockaddr_in local = {};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(httpPort);
-        local.sin_addr.s_addr = inet_addr(address);
-        if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-            listen(listener, SOMAXCONN) == SOCKET_ERROR) {
-            stop();
-            return false;
-        }
         thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
         if (!thread) {
             stop();

@@ -2,6 +2,8 @@
 // in turn, waiting on sockets in short slices so that stop() is never held up by a silent client.
 #include "tests/support/scripted_server.h"
 
+#include "tests/support/loopback_listener.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -101,23 +103,8 @@ void ScriptedServer::stop() {
 }
 
 bool ScriptedServer::listenOn(const std::string& address, int backlog) {
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (listener == INVALID_SOCKET)
-        return false;
-    // A rerun must not wait for the last run's connections to leave TIME_WAIT.
-    BOOL reuse = TRUE;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(httpPort);
-    local.sin_addr.s_addr = inet_addr(address.c_str());
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-        listen(listener, backlog) == SOCKET_ERROR) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
-        return false;
-    }
-    return true;
+    listener = openLoopbackListener(address, backlog);
+    return listener != INVALID_SOCKET;
 }
 
 bool ScriptedServer::waitForReplies(int count, DWORD timeoutMs) {

@@ -55,7 +55,7 @@ void ContentTest::writeSettings(const std::string& text) {
     writeFile(settingsPath(), text);
 }
 
-int ContentTest::startPlugin() {
+bool ContentTest::startHost() {
     // The frame names the settings file after the library it is started from: a copy of an
     // empty library as Skimlet.dll makes it read Skimlet.rc beside it, as in the shell.
     const std::string directory = pluginDirectory();
@@ -63,10 +63,10 @@ int ContentTest::startPlugin() {
         CreateDirectoryA(directory.c_str(), nullptr);
         const std::string library = directory + "Skimlet.dll";
         if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
-            return -1;
+            return false;
         pluginFile = LoadLibraryA(library.c_str());
         if (!pluginFile)
-            return -1;
+            return false;
     }
 
     const std::string style = directory + "Skimlet.style";
@@ -80,8 +80,14 @@ int ContentTest::startPlugin() {
     options.stylePath = style;
     options.recordMenus = true;
     if (!devhost::startRuntime(options))
-        return -1;
+        return false;
     runtimeUp = true;
+    return true;
+}
+
+int ContentTest::startPlugin() {
+    if (!startHost())
+        return -1;
     const int result = beginPlugin(pluginFile);
     pluginUp = result == 0;
     devhost::pumpMessages();

@@ -30,8 +30,9 @@ protected:
     static std::string readFile(const std::string& path);
     static void writeSettings(const std::string& text);
 
-    // Starts the host with a style whose fonts are fontHeight pixels high, then the plugin;
-    // answers beginPlugin's result.
+    // Starts the host with a style whose fonts are fontHeight pixels high; false when it cannot.
+    bool startHost();
+    // startHost, then the plugin; answers beginPlugin's result.
     int startPlugin();
     // endPlugin's answer.
     int stopPlugin();
