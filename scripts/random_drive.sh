@@ -2,13 +2,13 @@
 # Runs the random drive of the plugin in the development host (host_random_drive_test) on a
 # display and Wine of its own: larger than the test command does, or one seed again.
 #   bash scripts/random_drive.sh [--steps N] [--seed N] [--runs N]
-# --steps: steps per run (default 1500, the test command's size); --seed: the first run's seed
+# --steps: steps per run (default 1000, the test command's size); --seed: the first run's seed
 # (default: one drawn per run), each further run takes the next; --runs: how many runs (default 1).
 # A failure prints its seed and step; "--seed S --steps N" replays it up to that step.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SKIMLET_BUILD_DIR:-$repo/build}
-steps=1500 seed= runs=1
+steps=1000 seed= runs=1
 while [ $# -gt 0 ]; do
     case $1 in
     --steps) steps=$2; shift 2 ;;

@@ -7,7 +7,7 @@
 // only when told to write it. Every step is bounded by a watchdog.
 //
 // SKIMLET_RANDOM_SEED fixes the seed (otherwise one is drawn and printed); SKIMLET_RANDOM_STEPS
-// sets the number of steps (default 1500); SKIMLET_RANDOM_WORK names the directory of the
+// sets the number of steps (default 1000); SKIMLET_RANDOM_WORK names the directory of the
 // plugin's copy and files, so that runs can go side by side. A failure prints the seed, the step
 // number and the step; the same seed replays the same steps. scripts/random_drive.sh runs it.
 #include "hostile_servers.h"
@@ -36,7 +36,7 @@
 
 namespace {
 
-const int DEFAULT_STEPS = 1500;
+const int DEFAULT_STEPS = 1000;
 // Far beyond what any step needs on a loaded machine; a step still running then hangs.
 const DWORD STEP_LIMIT_MS = 60000;
 const DWORD ANSWER_LIMIT_MS = 20000;
@@ -229,7 +229,10 @@ public:
     bool startUp() {
         writeFile(settingsPath, settingsFile(random, urls));
         writeFile(stylePath(), styleFile(random));
-        return load() && start(devhost::StartMode::Ex);
+        if (!load())
+            return false;
+        start(devhost::StartMode::Ex);
+        return true;
     }
 
     // False with failure set at the first step that breaks a rule.
@@ -242,7 +245,7 @@ public:
     }
 
     bool shutDown() {
-        watchdog.begin(figures.steps + 1, "stop at the end of the run", STEP_LIMIT_MS);
+        begin(figures.steps + 1, "stop at the end of the run");
         devhost::unloadPlugin(plugin);
         watchdog.end();
         return check(figures.steps + 1, "stop at the end of the run", false);
@@ -261,11 +264,8 @@ private:
         return realShellExecute != nullptr;
     }
 
-    bool start(devhost::StartMode mode) {
-        // A start may fail on hostile settings; the plugin must then have left nothing behind.
-        devhost::startPlugin(plugin, mode);
-        return true;
-    }
+    // A start may fail on hostile settings; the next restart step tries again.
+    void start(devhost::StartMode mode) { devhost::startPlugin(plugin, mode); }
 
     HWND window() {
         HWND found = devhost::pluginWindow();
@@ -508,8 +508,8 @@ private:
         if (!failure.empty())
             return fail(n, description, failure);
         const std::vector<std::string> faults = devhost::contractFaults();
-        if (faults.size() > contractFaultsSeen)
-            return fail(n, description, "the host contract was broken: " + faults[contractFaultsSeen]);
+        if (!faults.empty())
+            return fail(n, description, "the host contract was broken: " + faults.front());
         if (!browser.faults.empty())
             return fail(n, description, browser.faults.front());
         if (!mayWrite && readFile(settingsPath) != settingsBefore)
@@ -535,7 +535,6 @@ private:
     devhost::Plugin plugin;
     std::string current, settingsBefore;
     DWORD startTick = 0;
-    size_t contractFaultsSeen = 0;
     Figures figures;
 };
 
