@@ -38,10 +38,15 @@ std::string numbered(const std::string& before, const std::string& after, int co
     return text;
 }
 
+// Every other item's link holds what a browser's command line must not get as it stands, so
+// that most links the drive opens test their encoding.
 std::string goodFeed(const std::string& channel, int items) {
+    const char* const awkward[] = {"/a b\"c", "/caf\xC3\xA9 &amp; \"x\"", "/%s \"%1\" next", "/&lt;&gt;|^`{}"};
     std::vector<Item> list;
-    for (int i = 0; i < items; ++i)
-        list.push_back({channel + " story " + std::to_string(i), "http://example.org/" + channel + "/" + std::to_string(i)});
+    for (int i = 0; i < items; ++i) {
+        const std::string path = i % 2 ? std::string(awkward[(i / 2) % 4]) : "/" + std::to_string(i);
+        list.push_back({channel + " story " + std::to_string(i), "http://example.org/" + channel + path});
+    }
     return rssDocument(channel, list);
 }
 
