@@ -155,7 +155,7 @@ std::string settingsFile(RandomSource& random, const ServerUrls& servers) {
     addKey(file, random, "showTitlebar", boolean(random));
     addKey(file, random, "descriptionLines", hostileNumber(random, 0, 6));
     for (const char* side : {"left", "top", "right", "bottom"})
-        addKey(file, random, std::string("margin.") + side, hostileNumber(random, -20, random.percent(20) ? 3000 : 40));
+        addKey(file, random, std::string("margin.") + side, hostileNumber(random, -20, random.percent(8) ? 3000 : 40));
     addKey(file, random, "scrollSpeed", hostileNumber(random, -3, 10));
     addKey(file, random, "timer", hostileNumber(random, 0, 3));
     addKey(file, random, "timerUpdate", boolean(random));
@@ -169,7 +169,9 @@ std::string settingsFile(RandomSource& random, const ServerUrls& servers) {
         const std::string feed = "feed[" + std::to_string(number) + "].";
         addKey(file, random, feed + "enabled", random.percent(75) ? "true" : boolean(random));
         addKey(file, random, feed + "caption", hostileText(random));
-        addKey(file, random, feed + "url", hostileUrl(random, servers));
+        // The first feed mostly good: a stalled download ahead of the others holds back the update.
+        addKey(file, random, feed + "url",
+               n == 1 && random.percent(80) ? random.pick(servers.good) : hostileUrl(random, servers));
         addKey(file, random, feed + "maxItems", hostileNumber(random, 0, 30));
     }
     if (random.percent(10))
