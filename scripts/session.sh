@@ -48,6 +48,18 @@ session_start_wine() {
     wine cmd /c exit </dev/null >/dev/null 2>&1
     # Without a window manager, hiding or destroying a managed window waits for one in vain.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+    # The desktop's explorer keeps the stderr of the program that started it for as long as it
+    # lives; started by a test, it would hold that test's output pipe until CTest's time-out. So
+    # the keeper starts it first, with nothing to hold, and keeps it until wineserver -k.
+    local ready="$session_build/desktop-keeper.ready"
+    rm -f "$ready"
+    wine "$session_build/tests/desktop_keeper.exe" "$(winepath -w "$ready")" </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 600); do
+        [ -f "$ready" ] && return 0
+        sleep 0.1
+    done
+    echo "session: Wine's desktop did not start" >&2
+    return 1
 }
 
 session_start_nginx() {

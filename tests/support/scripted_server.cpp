@@ -152,6 +152,10 @@ void ScriptedServer::acceptConnections() {
         // Each block leaves in its own segments instead of waiting to be merged with the next.
         BOOL noDelay = TRUE;
         setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        // Under Wine a socket the client has reset can read as ready and then block in recv for
+        // good, which would keep stop() from ever joining; so no call on it may block.
+        u_long nonBlocking = 1;
+        ioctlsocket(connection, FIONBIO, &nonBlocking);
         serveConnection(connection, script[std::min(next, script.size() - 1)]);
         ++next;
     }
@@ -223,6 +227,10 @@ bool ScriptedServer::receiveSome(SOCKET connection, std::string& bytes, DWORD ti
         return false;
     char block[4096];
     int received = recv(connection, block, sizeof block, 0);
+    if (received == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+        Sleep(silentPollMs); // readiness without data: wait as select would have
+        return !stopping;
+    }
     if (received <= 0)
         return false;
     bytes.append(block, static_cast<size_t>(received));
@@ -236,6 +244,8 @@ bool ScriptedServer::sendAll(SOCKET connection, const std::string& block) {
             return false;
         int piece = static_cast<int>(std::min(block.size() - offset, sendPieceSize));
         int sent = send(connection, block.data() + offset, piece, 0);
+        if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+            continue;
         if (sent == SOCKET_ERROR)
             return false;
         offset += static_cast<size_t>(sent);
