@@ -146,3 +146,14 @@ DWORD WINAPI Watchdog::watch(void* watchdog) {
     TerminateProcess(GetCurrentProcess(), 3);
     return 1;
 }
+
+std::string viewSettings(const std::string& overrides, int width) {
+    return overrides + "Skimlet.x: 0\nSkimlet.y: 0\nSkimlet.width: " + std::to_string(width) +
+           "\nSkimlet.height: 124\n"
+           "Skimlet.descriptionLines: 1\n"
+           "Skimlet.style.window: toolbar\nSkimlet.style.list: label\n"
+           "Skimlet.style.select: buttonpressed\nSkimlet.style.description: clock\n"
+           "Skimlet.feedCount: 2\n"
+           "Skimlet.feed[1].enabled: true\nSkimlet.feed[1].maxItems: 100\n"
+           "Skimlet.feed[2].enabled: true\nSkimlet.feed[2].maxItems: 100\n";
+}

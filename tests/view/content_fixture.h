@@ -18,6 +18,11 @@
 inline std::string serverAddress(int n) { return testAddress(TestProgram::content_test, n); }
 inline std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::content_test, n, path); }
 
+// A window of width x 124 with two feeds and one description row, in the styles the host knows;
+// keys given first win over the same keys further down. The list view lays itself out only when
+// the size changes, so successive reads that must lay it out again give widths that differ.
+std::string viewSettings(const std::string& overrides = "", int width = 200);
+
 class ContentTest : public ::testing::Test {
 protected:
     void TearDown() override;

@@ -53,20 +53,6 @@ const IntegerKey integerKeys[] = {
     {"alphaValue", "Skimlet.alphaEnabled: true\n"},
 };
 
-// A window of about 200 x 124 with two feeds and one description row; keys given first win
-// over the same keys further down. The list view lays itself out only when the size changes,
-// so successive reads give the window widths that differ.
-std::string settingsWith(const std::string& overrides, int width = 200) {
-    return overrides + "Skimlet.x: 0\nSkimlet.y: 0\nSkimlet.width: " + std::to_string(width) +
-           "\nSkimlet.height: 124\n"
-           "Skimlet.descriptionLines: 1\n"
-           "Skimlet.style.window: toolbar\nSkimlet.style.list: label\n"
-           "Skimlet.style.select: buttonpressed\nSkimlet.style.description: clock\n"
-           "Skimlet.feedCount: 2\n"
-           "Skimlet.feed[1].enabled: true\nSkimlet.feed[1].maxItems: 100\n"
-           "Skimlet.feed[2].enabled: true\nSkimlet.feed[2].maxItems: 100\n";
-}
-
 std::string keyLine(const char* key, int32_t value) {
     return std::string("Skimlet.") + key + ": " + std::to_string(value) + "\n";
 }
@@ -171,13 +157,13 @@ TEST_P(IntegerKeyTest, AtTheEndsOfItsRangeLeavesTheViewWorking) {
     const IntegerKey& key = GetParam();
     for (int font : {10, 1}) {
         fontHeight = font;
-        writeSettings(settingsWith(""));
+        writeSettings(viewSettings(""));
         ASSERT_EQ(startPlugin(), 0);
         int width = 200;
         for (int32_t value : extremes) {
             SCOPED_TRACE("font " + std::to_string(font) + ", " + key.alongside + keyLine(key.key, value));
             width = width == 200 ? 202 : 200;
-            writeSettings(settingsWith(keyLine(key.key, value) + key.alongside, width));
+            writeSettings(viewSettings(keyLine(key.key, value) + key.alongside, width));
             {
                 Watchdog watchdog("a settings read", 60000);
                 broadcast("@Skimlet.settings.read");
@@ -213,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(EveryIntegerKey, IntegerKeyTest, ::testing::ValuesIn(in
 // The feed commands take their numbers from any text a broadcast carries.
 TEST_F(IntegerSettingsTest, FeedCommandNumbersAtTheEndsOfTheRange) {
     fontHeight = 10;
-    writeSettings(settingsWith(""));
+    writeSettings(viewSettings(""));
     ASSERT_EQ(startPlugin(), 0);
     giveItems(30);
     // None is a feed position, and none wraps to one.
@@ -242,7 +228,7 @@ TEST_F(IntegerSettingsTest, FeedCommandNumbersAtTheEndsOfTheRange) {
 // What "feeds.maxitems" stores: the number when a 32-bit value holds it, nothing otherwise.
 TEST_F(IntegerSettingsTest, MaxItemsTakesEveryThirtyTwoBitNumberAndNothingBeyond) {
     fontHeight = 10;
-    writeSettings(settingsWith(""));
+    writeSettings(viewSettings(""));
     ASSERT_EQ(startPlugin(), 0);
     const struct {
         const char* number;
@@ -260,7 +246,7 @@ TEST_F(IntegerSettingsTest, MaxItemsTakesEveryThirtyTwoBitNumberAndNothingBeyond
 TEST_F(IntegerSettingsTest, FeedCountHasAMaximumOfAThousand) {
     for (int32_t count : {1000, 1001, 35792, INT_MAX}) {
         SCOPED_TRACE(count);
-        writeSettings(settingsWith(keyLine("feedCount", count)));
+        writeSettings(viewSettings(keyLine("feedCount", count)));
         Watchdog watchdog("a start with many feeds", 120000);
         ASSERT_EQ(startPlugin(), 0);
         EXPECT_EQ(feedList().count(), 1000);
@@ -279,7 +265,7 @@ UINT_PTR WINAPI recordSetTimer(HWND window, UINT_PTR id, UINT interval, TIMERPRO
 
 TEST_F(IntegerSettingsTest, TheTimerIntervalIsTheMinutesTimesSixtyThousandInUnsigned32Bits) {
     fontHeight = 10;
-    writeSettings(settingsWith(""));
+    writeSettings(viewSettings(""));
     ASSERT_EQ(startPlugin(), 0);
     originalSetTimer = GetProcAddress(GetModuleHandleA("user32.dll"), "SetTimer");
     const FARPROC recorder = reinterpret_cast<FARPROC>(reinterpret_cast<void*>(recordSetTimer));
@@ -294,7 +280,7 @@ TEST_F(IntegerSettingsTest, TheTimerIntervalIsTheMinutesTimesSixtyThousandInUnsi
                  {INT_MIN, 0u},          {1000000000, 3601842176u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
-        writeSettings(settingsWith(keyLine("timer", c.minutes)));
+        writeSettings(viewSettings(keyLine("timer", c.minutes)));
         timerIntervals.clear();
         broadcast("@Skimlet.settings.read");
         ASSERT_EQ(timerIntervals.size(), 1u);

@@ -45,18 +45,6 @@ const int LINE = 20;
 const int LIST_TOP = 10;
 const int TEXT_TOP = LIST_TOP + 2;
 
-// Keys given first win over the same keys further down.
-std::string viewSettings(const std::string& overrides = "") {
-    return overrides +
-           "Skimlet.x: 0\nSkimlet.y: 0\nSkimlet.width: 200\nSkimlet.height: 124\n"
-           "Skimlet.descriptionLines: 1\n"
-           "Skimlet.style.window: toolbar\nSkimlet.style.list: label\n"
-           "Skimlet.style.select: buttonpressed\nSkimlet.style.description: clock\n"
-           "Skimlet.feedCount: 2\n"
-           "Skimlet.feed[1].enabled: true\nSkimlet.feed[1].maxItems: 100\n"
-           "Skimlet.feed[2].enabled: true\nSkimlet.feed[2].maxItems: 100\n";
-}
-
 // Gives a feed items with empty titles and descriptions, so that pictures show no text, and
 // links numbered from 0 unless links are given.
 void giveItems(int32_t feedIndex, int count, const std::vector<std::string>& links = {}) {
