@@ -167,7 +167,7 @@ std::unique_ptr<FeedItem> readItem(const TiXmlElement& entry, bool convert) {
 }
 
 // Reads into a feed of its own, so that a failure at any point leaves the caller's feed alone.
-DocumentOutcome readDocument(Feed& feed, const char* body) {
+DocumentOutcome readDocument(Feed& feed, const char* body, const AbortFlag& abort) {
     TiXmlDocument document;
     document.Parse(body, nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
@@ -186,6 +186,8 @@ DocumentOutcome readDocument(Feed& feed, const char* body) {
     // Every sibling after the first item is read as one, whatever its name (an RDF textinput too).
     // Each is dropped from the tree once read, so the tree and the items never peak together.
     for (TiXmlElement* entry = holder->FirstChildElement("item"); entry;) {
+        if (abort.raised())
+            return DOC_PARSE_ERROR;
         read.addItem(readItem(*entry, convert));
         TiXmlElement* next = entry->NextSiblingElement();
         holder->RemoveChild(entry);
@@ -197,11 +199,11 @@ DocumentOutcome readDocument(Feed& feed, const char* body) {
 
 } // namespace
 
-DocumentOutcome readFeedDocument(Feed& feed, const char* body) {
+DocumentOutcome readFeedDocument(Feed& feed, const char* body, const AbortFlag& abort) {
     if (!xmlWithinLimits(body, documentLimits))
         return DOC_PARSE_ERROR;
     try {
-        return readDocument(feed, body);
+        return readDocument(feed, body, abort);
     } catch (const std::bad_alloc&) {
         // The tree and the items read so far are gone with the unwinding.
         return DOC_PARSE_ERROR;

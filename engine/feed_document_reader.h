@@ -2,6 +2,7 @@
 // fields and items, converting UTF-8 titles and descriptions to the ANSI code page.
 #pragma once
 
+#include "engine/abort_flag.h"
 #include "engine/feed_model.h"
 #include "engine/xml_guard.h"
 
@@ -34,8 +35,9 @@ constexpr int maxDocumentNodes = 250000;
 constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
-// Memory that runs out while reading gives DOC_PARSE_ERROR.
-DocumentOutcome readFeedDocument(Feed& feed, const char* body);
+// Memory that runs out while reading gives DOC_PARSE_ERROR, and so does an abort seen between
+// two items (the caller that raised it knows why).
+DocumentOutcome readFeedDocument(Feed& feed, const char* body, const AbortFlag& abort = AbortFlag::never());
 
 // Only a declaration as the very first node, of the encoding "utf-8" in any letter case, says
 // that titles and descriptions are UTF-8 to be converted.

@@ -2,6 +2,7 @@
 // check tool shows it: the outcome, its status text and the feed as read.
 #pragma once
 
+#include "engine/abort_flag.h"
 #include "engine/feed_model.h"
 #include "engine/http_fetcher.h"
 
@@ -22,8 +23,8 @@ const char* feedStatusText(FeedOutcome outcome);
 
 // Reads a body of length bytes into parsed, whose items are expected to be cleared. No bytes at
 // all is no data; a body whose first byte is zero is an empty document, a parse error. Memory
-// that runs out while reading is a parse error too.
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length);
+// that runs out while reading is a parse error too, and so is an abort seen while reading.
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const AbortFlag& abort = AbortFlag::never());
 
 struct FeedFetch {
     FeedOutcome outcome;
@@ -31,4 +32,4 @@ struct FeedFetch {
 };
 
 // Downloads url with the plugin's request headers and reads the body into parsed.
-FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed);
+FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed, const AbortFlag& abort = AbortFlag::never());

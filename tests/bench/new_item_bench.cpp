@@ -1,6 +1,6 @@
 // new_item_bench.cpp — the update worker's check for new items after a download, as the worker
-// runs it: the links of the items before the update go into a LinkIndex, which destroys those
-// items, and every downloaded item's link is looked up in it. Beside it, at the smaller size,
+// runs it: the links of the items before the update go into a LinkIndex, which borrows them,
+// and every downloaded item's link is looked up in it. Beside it, at the smaller size,
 // the search it replaced: findItemByLink over the items before the update for every link.
 #include "bench_sections.h"
 
@@ -39,20 +39,17 @@ struct Check {
     bool right; // every run found exactly the links it should
 };
 
-// The worker's check of `downloaded` against a fresh copy of `earlier` on every run, made untimed.
+// The worker's check of `downloaded` against `earlier`.
 Check timeIndexedCheck(const Feed& earlier, const Feed& downloaded, int32_t expectedKnown) {
-    auto before = std::make_unique<Feed>(earlier);
     bool right = true;
-    const Timing timing = timeRuns(
-        [&] {
-            LinkIndex links;
-            links.takeLinksOf(*before);
-            int32_t known = 0;
-            for (int32_t i = 0; i < downloaded.itemCount(); ++i)
-                known += links.contains(downloaded.itemAt(i).link.get()) ? 1 : 0;
-            right = right && known == expectedKnown;
-        },
-        [&] { before = std::make_unique<Feed>(earlier); });
+    const Timing timing = timeRuns([&] {
+        LinkIndex links;
+        right = right && links.indexLinksOf(earlier, AbortFlag::never());
+        int32_t known = 0;
+        for (int32_t i = 0; i < downloaded.itemCount(); ++i)
+            known += links.contains(downloaded.itemAt(i).link.get()) ? 1 : 0;
+        right = right && known == expectedKnown;
+    });
     return {timing, right};
 }
 
@@ -121,7 +118,7 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
 
 bool benchNewItemCheck() {
     std::printf("\nNew-item check: the worker's LinkIndex over the items before an update, every downloaded link "
-                "looked up (the items' destruction included, as in the worker)\n");
+                "looked up\n");
     const CheckFigures small = timeNewItemCheck(linearSearchItems, nullptr, 0);
     const CheckFigures large = timeNewItemCheck(10 * linearSearchItems, &small, linearSearchItems);
     return small.right && large.right;

@@ -72,7 +72,8 @@ struct StepCost {
 };
 
 // The heap of one step as the worker runs it, on a feed whose items came from the same body: the
-// links before the update, the document read into a feed of its own, the search for new links.
+// items the feed keeps and the index over their links, the document read into a feed of its own,
+// the search for new links.
 StepCost measureStep(const std::string& body) {
     const long baseline = heapCount().liveBytes;
     restartHeapPeak();
@@ -80,7 +81,8 @@ StepCost measureStep(const std::string& body) {
     if (readFeedDocument(feed, body.c_str()) != DOC_STORED)
         return {DOC_PARSE_ERROR, 0};
     LinkIndex previousLinks;
-    previousLinks.takeLinksOf(feed);
+    if (!previousLinks.indexLinksOf(feed, AbortFlag::never()))
+        return {DOC_PARSE_ERROR, 0};
     Feed parsed("", "", true);
     const DocumentOutcome outcome = readFeedDocument(parsed, body.c_str());
     std::vector<int32_t> newItems;
