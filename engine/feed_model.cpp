@@ -28,7 +28,9 @@ void Feed::takeDocumentFrom(Feed& other) {
     linkText.swap(other.linkText);
     descriptionText.swap(other.descriptionText);
     statusText.release();
+    other.statusText.release();
     composeHeader();
+    other.composeHeader();
 }
 
 const FeedItem* Feed::findItemByLink(const char* key) const {

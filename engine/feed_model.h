@@ -49,8 +49,8 @@ public:
     void clearItems();
     void addItem(std::unique_ptr<FeedItem> item);
     // Takes the other feed's title, link, description and items in place of its own, which the
-    // other feed gets in exchange; allocates nothing unless the feed is updating. The status of a
-    // failed update is gone.
+    // other feed gets in exchange; allocates nothing unless one of them is updating. Neither keeps
+    // the status of a failed update.
     void takeDocumentFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }

@@ -19,8 +19,9 @@
 
 namespace {
 
-// One update step may hold at most this much heap, the response storage included.
-constexpr long stepBudget = 64L * 1024 * 1024;
+// One update step may hold at most this much heap, the response storage included, and the items
+// that the feed keeps on show while the next document is read.
+constexpr long stepBudget = 72L * 1024 * 1024;
 
 const char utf8Head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Cost</title>";
 const char tail[] = "</channel></rss>";

@@ -56,8 +56,9 @@ TEST(LinkIndex, KeepsEveryLinkOfAFeedOfThousands) {
     for (int i = 0; i < 3000; ++i)
         links.push_back("http://example.org/news/" + std::to_string(i));
     links.push_back(links[3]);
+    const auto feed = feedWithLinks(links);
     LinkIndex index;
-    ASSERT_TRUE(index.indexLinksOf(*feedWithLinks(links), AbortFlag::never()));
+    ASSERT_TRUE(index.indexLinksOf(*feed, AbortFlag::never()));
     for (int i = 0; i < 3000; ++i)
         EXPECT_TRUE(index.contains(("http://example.org/news/" + std::to_string(i)).c_str())) << i;
     for (const char* absent : {"", "http://example.org/news/3000", "http://example.org/news/", "http://example.org/news/01"})
@@ -91,8 +92,9 @@ TEST(LinkIndex, LinksThatCollideUnderAnUnkeyedHashCostAboutOneSlotEach) {
 TEST(LinkIndex, AnAbortEndsTheIndexing) {
     AbortFlag abort;
     abort.raise();
+    const auto feed = feedWithLinks({"http://example.org/a", "http://example.org/b"});
     LinkIndex index;
-    EXPECT_FALSE(index.indexLinksOf(*feedWithLinks({"http://example.org/a", "http://example.org/b"}), abort));
+    EXPECT_FALSE(index.indexLinksOf(*feed, abort));
     EXPECT_LE(index.slotsVisited(), 0u) << "an abort raised before it starts stops it before the first link";
 }
 

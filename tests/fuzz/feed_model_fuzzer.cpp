@@ -175,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::swap(expected.description, other.description);
             std::swap(expected.items, other.items);
             expected.status.clear();
+            other.status.clear();
             break;
         }
         case 5: {

@@ -149,7 +149,8 @@ TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
         stopUpdate();
     }
     EXPECT_FALSE(updateRunning());
-    EXPECT_EQ(devhost::notificationLines(), (std::vector<std::string>{eventFor("News: B"), eventFor("News: C")}));
+    // The one in flight is delivered; the stop ends the announcing before the next.
+    EXPECT_EQ(devhost::notificationLines(), (std::vector<std::string>{eventFor("News: B")}));
 }
 
 TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
@@ -193,7 +194,7 @@ TEST_F(UpdateWorkerTest, SettingsReadDuringARunStopsItFirst) {
     }
     EXPECT_FALSE(updateRunning());
     EXPECT_EQ(feedView(0).title, "");
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"News"});
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"News", "(not updated yet)"}));
     ASSERT_TRUE(server.waitForClosed(1, generousMs));
     devhost::pumpMessagesFor(settleMs);
     EXPECT_FALSE(server.waitForReplies(2, 0));
@@ -398,7 +399,7 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
         Watchdog watchdog("commands and paints during a held download", generousMs);
         ASSERT_TRUE(pumpUntil([] { return frameState()->surface.get() != nullptr; }, generousMs / 2));
         broadcast("@Skimlet.feeds.toggle 1");
-        EXPECT_EQ(shownTitles(), std::vector<std::string>{"Held"});
+        EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Held...", "(not updated yet)"}));
         // The toggle posted a redraw, which drops the picture; the paint that follows composes it again.
         MSG redraw;
         ASSERT_TRUE(PeekMessageA(&redraw, frameState()->window, FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE));
@@ -431,7 +432,7 @@ TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent)
         broadcast("@Skimlet.settings.read");
     }
     EXPECT_FALSE(updateRunning());
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"Silent"});
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Silent", "(not updated yet)"}));
 }
 
 TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
