@@ -153,6 +153,48 @@ TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
     EXPECT_EQ(devhost::notificationLines(), (std::vector<std::string>{eventFor("News: B")}));
 }
 
+// What the window shows of one feed through its updates: the items last read stay while an update
+// runs (its header marked) and after a failure (the status in the header), a rename shows at
+// once, and the next document's new items are those that the kept items lack.
+TEST_F(UpdateWorkerTest, AFeedKeepsItsItemsThroughUpdatesAndFailuresAndARenameShowsAtOnce) {
+    const std::string first = rssDocument("Channel", {{"A", "http://example.org/a"}, {"B", "http://example.org/b"}});
+    const std::string atom = "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title></feed>";
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(testAddress(TestProgram::content_test_2, 0),
+                             {served(first), held(), served(atom),
+                              served(rssDocument("Channel", {{"C", "http://example.org/c"},
+                                                             {"A", "http://example.org/a"},
+                                                             {"B", "http://example.org/b"}}))}));
+    start(settingsFor({{"News", testUrl(TestProgram::content_test_2, 0, "/feed.xml")}}, "Skimlet.popupNotify: true\n"));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"News", "(not updated yet)"}));
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel", "A", "B"}));
+
+    broadcast("@Skimlet.update");
+    ASSERT_TRUE(server.waitForReplies(2, generousMs));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel...", "A", "B"}));
+    stopUpdate();
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("News") + downloadFailed, "A", "B"}));
+
+    ASSERT_TRUE(updateAndWait());
+    const char invalid[] = " - ERROR: Invalid document format";
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("News") + invalid, "A", "B"}));
+    broadcast("@Skimlet.feeds.caption 0 Renamed");
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("Renamed") + invalid, "A", "B"}));
+    EXPECT_TRUE(devhost::notificationLines().empty());
+
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel", "C", "A", "B"}));
+    EXPECT_EQ(devhost::notificationLines(), std::vector<std::string>{eventFor("Renamed: C")});
+}
+
+TEST_F(UpdateWorkerTest, WithoutFeedsTheWindowSaysWhereToAddOne) {
+    start("Skimlet.feedCount: 0\n");
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"No feeds yet: right-click, Feeds"});
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"No feeds yet: right-click, Feeds"});
+}
+
 TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
     ScriptedServer news;
     ScriptedServer later;
