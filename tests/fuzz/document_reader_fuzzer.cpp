@@ -100,6 +100,9 @@ void requireDisplayList(const Feed& feed, int32_t maxItems) {
     shown->setLink(feed.link());
     shown->enabled = true;
     shown->maxItems = maxItems;
+    // As the update that read it leaves it.
+    shown->beginUpdate();
+    shown->endUpdate();
     const Feed& listed = *shown;
     feeds.append(std::move(shown));
     DisplayList lines;

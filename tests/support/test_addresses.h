@@ -9,8 +9,9 @@
 // X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
-    X(update_worker_test_2, 50, 54) /* a second range of each: its cases of kept items and huge steps */       \
-    X(content_test_2, 55, 59)                                                                                  \
+    X(update_worker_test_2, 50, 53) /* second ranges: kept items, huge steps, colliding links */               \
+    X(content_test_2, 54, 56)                                                                                  \
+    X(random_drive_test_2, 57, 59)                                                                             \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \

@@ -367,7 +367,11 @@ TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
     EXPECT_TRUE(sender.handled(generousMs)) << "the read was not delivered while the first one waited";
     EXPECT_EQ(feedSettings().descriptionLines, 2);
     EXPECT_EQ(feedSettings().lineHeight, 3 * fontHeight) << "measured with a font that is gone";
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"After"});
+    // The run that follows the read may have marked the header already.
+    const std::vector<std::string> shown = shownTitles();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0] == "After" || shown[0] == "After...") << shown[0];
+    EXPECT_EQ(shown[1], "(not updated yet)");
     EXPECT_NE(updateTimerId(), 0u);
 
     ASSERT_TRUE(server.waitForReplies(2, generousMs)) << "no run followed the read";
