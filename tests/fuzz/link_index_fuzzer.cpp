@@ -31,10 +31,11 @@ void makeColliding(std::vector<std::string>& links) {
     size_t slots = 16;
     while (slots < 2 * links.size())
         slots *= 2;
+    const size_t firstSlots = slots < 64 ? 1 : slots / 64;
     for (std::string& link : links) {
         for (uint32_t n = 0;; ++n) {
             const std::string candidate = link + std::to_string(n);
-            if (std::hash<std::string_view>()(candidate) % slots < slots / 64) {
+            if (std::hash<std::string_view>()(candidate) % slots < firstSlots) {
                 link = candidate;
                 break;
             }
