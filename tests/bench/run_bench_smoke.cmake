@@ -12,6 +12,7 @@ set(figure_lines
     "tinyxml 10 KB: [0-9.]+ ms/doc[^\n]* read/TinyXML [0-9.]+" "tinyxml 200 KB: " "tinyxml 2 MB: "
     "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
     "new-item check, 1200 items: [0-9.]+ ms" "new-item check, 12000 items: "
+    "colliding links, 83000 items in 1024 of 262144 slots unkeyed: [0-9.]+ ms"
     "refusal of one element with 40,000 attributes \\([0-9.]+ MB\\): [0-9.]+ ms"
     "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: "
     "rebuild 10x100: [0-9.]+ ms, 1010 lines" "rebuild 50x500: [0-9.]+ ms, 25050 lines"
