@@ -8,13 +8,12 @@
 
 #include "engine/feed_model.h"
 #include "engine/link_index.h"
+#include "tests/support/colliding_links.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -117,19 +116,14 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
     return {right, known.timing.medianMs, fresh.timing.medianMs, destruction.medianMs};
 }
 
-// The links a hostile feed chose: every one lands in the first 1,024 of the 262,144 slots that the
+// The links a hostile feed chose: every one lands in the first 64th of the slots that the
 // standard library's unkeyed hash gives a table of 83,000 links at half load, so that each
 // insertion into such a table stepped over every link before it (43.7 s of CPU for one update).
 constexpr int32_t collidingItems = 83000;
-constexpr size_t collidingSlots = 262144;
-constexpr size_t collidingFirstSlots = 1024;
 
 std::unique_ptr<Feed> collidingFeed() {
     auto feed = std::make_unique<Feed>("Bench", "", true);
-    for (uint32_t n = 0; feed->itemCount() < collidingItems; ++n) {
-        const std::string link = "http://127.0.0.180/c/" + std::to_string(n);
-        if (std::hash<std::string_view>()(link) % collidingSlots >= collidingFirstSlots)
-            continue;
+    for (const std::string& link : collidingLinks("http://127.0.0.180/c/", collidingItems)) {
         auto item = std::make_unique<FeedItem>();
         item->link.set(link.c_str());
         feed->addItem(std::move(item));
@@ -149,9 +143,9 @@ bool timeCollidingLinks() {
             right = right && links.contains(feed->itemAt(i).link.get());
         visited = links.slotsVisited();
     });
-    std::printf("colliding links, %d items in %zu of %zu slots unkeyed: %.2f ms to index and look up every one, "
-                "%.2f slots visited a call | best %.2f ms of %d\n",
-                collidingItems, collidingFirstSlots, collidingSlots, timing.medianMs,
+    std::printf("colliding links, %d items in a 64th of the slots unkeyed: %.2f ms to index and look up every "
+                "one, %.2f slots visited a call | best %.2f ms of %d\n",
+                collidingItems, timing.medianMs,
                 static_cast<double>(visited) / (2.0 * collidingItems), timing.bestMs, timing.runs);
     if (!right)
         std::printf("colliding links: the index lost a link\n");

@@ -2,11 +2,11 @@
 // the cost of about one slot a call whatever the links, and stops at an abort.
 #include "engine/link_index.h"
 
+#include "tests/support/colliding_links.h"
+
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,14 +70,7 @@ TEST(LinkIndex, KeepsEveryLinkOfAFeedOfThousands) {
 // all the links before it. With a keyed hash they cost what any links cost.
 TEST(LinkIndex, LinksThatCollideUnderAnUnkeyedHashCostAboutOneSlotEach) {
     constexpr size_t count = 4096;
-    constexpr size_t slots = 8192; // what a table of 4096 links at no more than half full has
-    constexpr size_t firstSlots = 64;
-    std::vector<std::string> colliding;
-    for (uint32_t n = 0; colliding.size() < count; ++n) {
-        std::string link = "http://example.org/" + std::to_string(n);
-        if (std::hash<std::string_view>()(link) % slots < firstSlots)
-            colliding.push_back(std::move(link));
-    }
+    const std::vector<std::string> colliding = collidingLinks("http://example.org/", count);
     const auto feed = feedWithLinks(colliding);
     LinkIndex index;
     ASSERT_TRUE(index.indexLinksOf(*feed, AbortFlag::never()));

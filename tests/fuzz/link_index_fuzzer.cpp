@@ -51,8 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> links = linesOf(data + 1, size - 1);
     const std::string keyLine = links.back();
     links.pop_back();
-    if (data[0] & 1)
+    // Each colliding link costs about 64 tries: a few dozen keep an input quick.
+    constexpr size_t mostColliding = 64;
+    if (data[0] & 1) {
+        if (links.size() > mostColliding)
+            links.resize(mostColliding);
         makeColliding(links);
+    }
 
     Feed feed("Links", "", true);
     for (const std::string& link : links) {

@@ -1,12 +1,11 @@
 // hostile_servers.cpp — the documents and replies of each kind of server, and their addresses.
 #include "hostile_servers.h"
 
+#include "tests/support/colliding_links.h"
 #include "tests/support/feed_replies.h"
 #include "tests/support/test_addresses.h"
 
 #include <cstdint>
-#include <functional>
-#include <string_view>
 
 namespace {
 
@@ -90,25 +89,6 @@ std::string hostileLinksFeed() {
     items.push_back({"Nearly too long", "http://example.org/" + std::string(2050, '"')});
     items.push_back({"Control bytes", "<![CDATA[http://example.org/\x01\x02\x7f end]]>"});
     return rssDocument("Links", items);
-}
-
-// Links that all land in the first 64th of the slots that the standard library's unkeyed hash
-// gives a table of as many links at half load: each insertion into such a table stepped over
-// every link before it. Only links, so that as many items as the reader allows fit.
-std::string collidingLinksFeed(const std::string& channel, int items) {
-    size_t slots = 16;
-    while (slots < 2 * static_cast<size_t>(items))
-        slots *= 2;
-    std::string body = "<rss version=\"2.0\"><channel><title>" + channel + "</title>";
-    int found = 0;
-    for (uint32_t n = 0; found < items; ++n) {
-        const std::string link = "http://example.org/" + channel + "/" + std::to_string(n);
-        if (std::hash<std::string_view>()(link) % slots >= slots / 64)
-            continue;
-        body += "<item><link>" + link + "</link></item>";
-        ++found;
-    }
-    return body + "</channel></rss>";
 }
 
 ScriptedReply drip() {
@@ -251,7 +231,7 @@ std::vector<Kind> kindsOfServer() {
     kinds.push_back({"closed at once", false, {ScriptedReply()}});
     // Two editions, each all new to the other: every update finds 40,000 new links that collide.
     kinds.push_back({"colliding links", true,
-                     cycle({okHeader + collidingLinksFeed("Collide", 40000), okHeader + collidingLinksFeed("Clash", 40000)},
+                     cycle({okHeader + collidingLinksDocument("Collide", 40000), okHeader + collidingLinksDocument("Clash", 40000)},
                            30)});
     return kinds;
 }

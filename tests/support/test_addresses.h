@@ -10,7 +10,8 @@
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
     X(update_worker_test_2, 50, 53) /* second ranges: kept items, huge steps, colliding links */               \
-    X(content_test_2, 54, 56)                                                                                  \
+    X(content_test_2, 54, 55)                                                                                  \
+    X(bench_2, 56, 56)                                                                                         \
     X(random_drive_test_2, 57, 59)                                                                             \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
