@@ -200,7 +200,8 @@ DocumentOutcome readDocument(Feed& feed, const char* body, const AbortFlag& abor
 } // namespace
 
 DocumentOutcome readFeedDocument(Feed& feed, const char* body, const AbortFlag& abort) {
-    if (!xmlWithinLimits(body, documentLimits))
+    // TinyXML's parse cannot be stopped once begun (the bounds keep it under half a second).
+    if (!xmlWithinLimits(body, documentLimits) || abort.raised())
         return DOC_PARSE_ERROR;
     try {
         return readDocument(feed, body, abort);

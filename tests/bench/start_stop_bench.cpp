@@ -162,7 +162,7 @@ bool benchStartAndStop() {
                 "most of it the rest of the fetch's wait step, after which it sees the abort | best %.2f ms of %d\n",
                 heldStop.medianMs, heldStop.medianMs - idleStop.medianMs, heldStop.bestMs, heldStop.runs);
     std::printf("endPlugin, once %d new links that collide under the unkeyed hash are downloaded: %.2f ms, the rest "
-                "of the document's parse, after which the reading sees the abort | best %.2f ms of %d\n",
+                "of TinyXML's parse, which cannot be stopped, after which the reading sees the abort | best %.2f ms of %d\n",
                 floodItems, floodStop.medianMs, floodStop.bestMs, floodStop.runs);
     return true;
 }
