@@ -18,6 +18,9 @@
 namespace {
 
 constexpr DWORD generousMs = 10000;
+// Far beyond a prompt return on a loaded machine, and still short of the resolver's 5 s give-up,
+// which a fetch that waited for its lookup would show.
+constexpr DWORD promptMs = 3000;
 // Well beyond the resolver's 5 s give-up, on a loaded machine.
 constexpr DWORD lookupEndMs = 60000;
 const char userAgent[] = "User-Agent: Skimlet@BB4Win\r\n";
@@ -146,10 +149,10 @@ TEST_F(NameLookupTest, AFetchLeavesALookupTheNameServerNeverAnswers) {
         EXPECT_EQ(fetch.result(), c.result);
         if (c.aborted) {
             std::printf("fetch returned %lu ms after abort during an unanswered lookup\n", fetch.msAfterAbort());
-            EXPECT_LT(fetch.msAfterAbort(), 2000u);
+            EXPECT_LT(fetch.msAfterAbort(), promptMs);
         } else {
             std::printf("fetch gave up an unanswered lookup after %lu ms\n", fetch.msInAll());
-            EXPECT_LT(fetch.msInAll(), 2400u);
+            EXPECT_LT(fetch.msInAll(), promptMs);
         }
         // Left behind, not waited for: the name server has not answered, nor the resolver given up.
         EXPECT_EQ(runningLookups(), 1);
@@ -185,7 +188,7 @@ TEST_F(NameLookupTest, LeftLookupsAreBoundedAndAFetchBeyondTheBoundWaitsForOneTo
         ASSERT_TRUE(waiting.returnedWithin(generousMs));
         EXPECT_EQ(waiting.result(), FETCH_ABORTED);
         std::printf("a fetch waiting for a free lookup returned %lu ms after abort\n", waiting.msAfterAbort());
-        EXPECT_LT(waiting.msAfterAbort(), 2000u);
+        EXPECT_LT(waiting.msAfterAbort(), promptMs);
     }
     EXPECT_EQ(resolver.queries(), queriesOfTheLeft);
 

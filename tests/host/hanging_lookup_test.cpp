@@ -19,8 +19,8 @@
 
 namespace {
 
-// A stop must not wait for the lookup; this is only far beyond any stop that does not.
-constexpr DWORD promptMs = 2000;
+// Far beyond a stop that does not wait for the lookup, and short of the resolver's 5 s give-up.
+constexpr DWORD promptMs = 3000;
 constexpr DWORD generousMs = 10000;
 constexpr DWORD lookupEndMs = 60000;
 

@@ -1,6 +1,7 @@
 // silent_resolver.h — a name server on 127.0.0.x:53 that reads every query and never answers.
 // Test programs that use it run under tests/support/silent_resolver_run.sh, which gives them a
-// /etc/resolv.conf of their own that names it and nothing else.
+// /etc/resolv.conf of their own that names it and nothing else. Wine binds a UDP socket given a
+// loopback address to port 53 of the whole loopback interface, so only one runs at a time.
 #pragma once
 
 #include <winsock2.h>
