@@ -244,7 +244,8 @@ std::string atomText(const TiXmlElement* element, bool convert) {
     if (!element || element->Attribute("src"))
         return std::string();
     const char* type = element->Attribute("type");
-    if (!type || std::strcmp(type, "text") == 0 || std::strcmp(type, "html") == 0 || std::strncmp(type, "text/", 5) == 0)
+    if (!type || std::strcmp(type, "text") == 0 || std::strcmp(type, "html") == 0 ||
+        std::strncmp(type, "text/", 5) == 0)
         return textOf(element, convert);
     if (std::strcmp(type, "xhtml") == 0)
         return converted(descendantText(*element), convert);

@@ -62,7 +62,9 @@ std::string removeDotSegments(const std::string& path) {
 } // namespace
 
 bool isWebAddress(const char* address) {
-    const size_t prefix = startsWithIgnoringCase(address, "http://") ? 7 : startsWithIgnoringCase(address, "https://") ? 8 : 0;
+    const size_t prefix = startsWithIgnoringCase(address, "http://")    ? 7
+                          : startsWithIgnoringCase(address, "https://") ? 8
+                                                                        : 0;
     return prefix && address[prefix] && !std::strchr("/?#", address[prefix]);
 }
 

@@ -52,8 +52,10 @@ void readParsed(TiXmlDocument& document, DocumentFacts& facts) {
         return;
     // The counts of a hostile document stay far below overflow: each character costs a byte.
     facts.unshownCharacters = unshownIn(texts.title()) + unshownIn(texts.description());
-    for (int32_t i = 0; i < texts.itemCount(); ++i)
-        facts.unshownCharacters += unshownIn(texts.itemAt(i).title.get()) + unshownIn(texts.itemAt(i).description.get());
+    for (int32_t i = 0; i < texts.itemCount(); ++i) {
+        const FeedItem& item = texts.itemAt(i);
+        facts.unshownCharacters += unshownIn(item.title.get()) + unshownIn(item.description.get());
+    }
 }
 
 } // namespace

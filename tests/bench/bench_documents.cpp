@@ -50,7 +50,8 @@ const char denseParagraph[] =
 
 void writeDenseItem(std::string& item, int number) {
     const std::string n = std::to_string(number);
-    item = "<item>\n<title>Meldung " + n + ": Z\xC3\xBCrich \xE2\x80\x93 caf\xC3\xA9s &amp; Stra\xC3\x9F" "en</title>\n";
+    item = "<item>\n<title>Meldung " + n +
+           ": Z\xC3\xBCrich \xE2\x80\x93 caf\xC3\xA9s &amp; Stra\xC3\x9F" "en</title>\n";
     item += "<link>http://127.0.0.180/meldung/" + n + "</link>\n";
     item += "<guid isPermaLink=\"true\">http://127.0.0.180/meldung/" + n + "</guid>\n";
     item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";

@@ -148,7 +148,8 @@ bool atomPrefix(const TiXmlDocument& document, std::string& prefix) {
     if (name.substr(colon == std::string::npos ? 0 : colon + 1) != "feed")
         return false;
     prefix = colon == std::string::npos ? "" : name.substr(0, colon + 1);
-    const char* space = root->Attribute(colon == std::string::npos ? "xmlns" : ("xmlns:" + name.substr(0, colon)).c_str());
+    const std::string binding = colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon);
+    const char* space = root->Attribute(binding.c_str());
     return space && sameText(space, "http://www.w3.org/2005/Atom");
 }
 
@@ -205,7 +206,8 @@ void requireMatchesTree(const Feed& feed, const char* body) {
     require(sameText(feed.link(), fieldText(*channel, "link") ? fieldText(*channel, "link") : ""),
             "the channel's link is not the document's bytes");
     int32_t position = 0;
-    for (const TiXmlElement* entry = holder->FirstChildElement("item"); entry; entry = entry->NextSiblingElement("item")) {
+    for (const TiXmlElement* entry = holder->FirstChildElement("item"); entry;
+         entry = entry->NextSiblingElement("item")) {
         require(position < feed.itemCount(), "fewer items stored than the document holds");
         const FeedItem& item = feed.itemAt(position++);
         requireStoredText(item.title.get(), fieldText(*entry, "title"), converted);
