@@ -253,10 +253,12 @@ std::string atomText(const TiXmlElement* element, bool convert) {
 }
 
 // The address relative links of an element resolve against: its xml:base, itself resolved
-// against the enclosing base.
+// against the enclosing base. A base too long to resolve against is none, so that each entry's
+// copy of it stays short.
 std::string baseOf(const TiXmlElement& element, const std::string& enclosing) {
     const char* base = element.Attribute("xml:base");
-    return base ? resolveLink(enclosing, base) : enclosing;
+    std::string resolved = base ? resolveLink(enclosing, base) : enclosing;
+    return resolved.size() > maxBaseLength ? std::string() : resolved;
 }
 
 bool isAlternate(const char* rel) {
@@ -264,40 +266,62 @@ bool isAlternate(const char* rel) {
            std::strcmp(rel, "http://www.iana.org/assignments/relation/alternate") == 0;
 }
 
+// What resolving relative links may add to one document's links in all: far beyond what real
+// feeds need (a few dozen bytes a link), and a bound on what one long base given to every entry
+// of a feed could make of its links; links beyond it stay as written.
+constexpr size_t maxResolvedBytes = 1024 * 1024;
+
+// One Atom document's reading: its names, its base address, the conversion, and what resolving
+// may still add.
+struct AtomReading {
+    AtomNames names;
+    std::string base;
+    bool convert;
+    size_t resolvable;
+};
+
+std::string resolvedHref(const std::string& base, const char* href, AtomReading& reading) {
+    if (base.size() > reading.resolvable)
+        return href;
+    std::string link = resolveLink(base, href);
+    const size_t written = std::strlen(href);
+    reading.resolvable -= link.size() > written ? link.size() - written : 0;
+    return link;
+}
+
 // The href of the first alternate link (or link without rel), resolved. Without one, the id when
 // it is a web address: Atom ids are permanent, and many a site's is the entry's page, so the link
 // still opens and still tells the entry apart when new entries are announced. Else empty.
-std::string atomLink(const TiXmlElement& parent, const AtomNames& names, const std::string& base) {
-    for (const TiXmlElement* link = parent.FirstChildElement(names.link.c_str()); link;
-         link = link->NextSiblingElement(names.link.c_str())) {
+std::string atomLink(const TiXmlElement& parent, const std::string& base, AtomReading& reading) {
+    const char* name = reading.names.link.c_str();
+    for (const TiXmlElement* link = parent.FirstChildElement(name); link; link = link->NextSiblingElement(name)) {
         const char* href = link->Attribute("href");
         if (href && isAlternate(link->Attribute("rel")))
-            return resolveLink(baseOf(*link, base), href);
+            return resolvedHref(baseOf(*link, base), href, reading);
     }
-    const char* id = elementText(parent.FirstChildElement(names.id.c_str()));
+    const char* id = elementText(parent.FirstChildElement(reading.names.id.c_str()));
     return id && isWebAddress(id) ? std::string(id) : std::string();
 }
 
-std::unique_ptr<FeedItem> readAtomEntry(const TiXmlElement& entry, const AtomNames& names, const std::string& feedBase,
-                                        bool convert) {
+std::unique_ptr<FeedItem> readAtomEntry(const TiXmlElement& entry, AtomReading& reading) {
+    const AtomNames& names = reading.names;
     auto item = std::make_unique<FeedItem>();
-    item->title.set(atomText(entry.FirstChildElement(names.title.c_str()), convert));
-    item->link.set(atomLink(entry, names, baseOf(entry, feedBase)));
-    std::string description = atomText(entry.FirstChildElement(names.summary.c_str()), convert);
+    item->title.set(atomText(entry.FirstChildElement(names.title.c_str()), reading.convert));
+    item->link.set(atomLink(entry, baseOf(entry, reading.base), reading));
+    std::string description = atomText(entry.FirstChildElement(names.summary.c_str()), reading.convert);
     if (description.empty())
-        description = atomText(entry.FirstChildElement(names.content.c_str()), convert);
+        description = atomText(entry.FirstChildElement(names.content.c_str()), reading.convert);
     item->description.set(std::move(description));
     return item;
 }
 
 void readAtom(TiXmlElement& root, const std::string& prefix, bool convert, const char* documentUrl, Feed& read) {
-    const AtomNames names = atomNames(prefix);
-    const std::string base = baseOf(root, documentUrl ? documentUrl : "");
+    AtomReading reading = {atomNames(prefix), baseOf(root, documentUrl ? documentUrl : ""), convert, maxResolvedBytes};
+    const AtomNames& names = reading.names;
     read.setTitle(atomText(root.FirstChildElement(names.title.c_str()), convert).c_str());
-    read.setLink(atomLink(root, names, base).c_str());
+    read.setLink(atomLink(root, reading.base, reading).c_str());
     read.setDescription(atomText(root.FirstChildElement(names.subtitle.c_str()), convert).c_str());
-    readItems(root, names.entry.c_str(), read,
-              [&](const TiXmlElement& entry) { return readAtomEntry(entry, names, base, convert); });
+    readItems(root, names.entry.c_str(), read, [&](const TiXmlElement& entry) { return readAtomEntry(entry, reading); });
 }
 
 // The rss root's channel, which holds the items too, or the rdf:RDF root and its channel.

@@ -69,7 +69,7 @@ bool isWebAddress(const char* address) {
 }
 
 std::string resolveLink(const std::string& base, const char* reference) {
-    if (schemeLength(reference) || !isWebAddress(base.c_str()))
+    if (schemeLength(reference) || base.size() > maxBaseLength || !isWebAddress(base.c_str()))
         return reference;
     const size_t scheme = schemeLength(base.c_str());
     const size_t pathStart = std::min(base.find_first_of("/?#", scheme + 2), base.size());

@@ -47,6 +47,9 @@ TEST(RelativeLink, KeepsTheReferenceWithoutAWebBase) {
     }
     for (const char* base : {"http://h", "HTTP://H.example/", "https://h.example:443/x", "hTTps://[::1]/"})
         EXPECT_TRUE(isWebAddress(base)) << base;
+    const std::string longest = "http://h.example/" + std::string(maxBaseLength - 17, 'a');
+    EXPECT_EQ(resolveLink(longest, "/g"), "http://h.example/g");
+    EXPECT_EQ(resolveLink(longest + "a", "/g"), "/g");
 }
 
 } // namespace
