@@ -247,8 +247,9 @@ class WhileThePluginWrites(unittest.TestCase):
             finally:
                 open(stop, "wb").close()
                 writes, failed = map(int, writer.communicate(timeout=120)[0].split())
-            print(f"{writes} writes of the plugin, {failed} of them refused, during {self.IMPORTS} imports",
-                  file=sys.stderr)
+            done = sum(code == 0 for code, _, _ in outcomes)
+            print(f"{writes} writes of the plugin, {failed} of them refused, during {self.IMPORTS} imports "
+                  f"({done} done)", file=sys.stderr, end="; ")
             self.assertGreater(writes, 25 * self.IMPORTS, "the writer did not run alongside the imports")
             for code, out, err in outcomes:
                 self.assertTrue(code == 0 or (code == 3 and "the file is unchanged" in err), (code, out, err))
@@ -266,6 +267,7 @@ class WhileThePluginWrites(unittest.TestCase):
             for n in range(self.FEEDS + 1, count + 1):
                 self.assertEqual(values.get(f"skimlet.feed[{n}].maxitems"), "20", n)
             self.assertFalse([key for key in values if key.startswith(f"skimlet.feed[{count + 1}]")])
+            print(f"{len(added)} feeds kept", file=sys.stderr, end=" ")
 
 
 class Export(unittest.TestCase):
