@@ -146,6 +146,17 @@ class Import(unittest.TestCase):
                 b"Skimlet.feed[1].url: http://evil.example.org/", b"Skimlet.feed[1].maxItems: 20",
                 b"Skimlet.feedCount: 1", ending=b"\n"))
 
+    def test_character_references_give_their_characters_whatever_the_declaration(self):
+        outline = b'<opml><body><outline text="Caf&#233; &#8217;quoted&#8217;" xmlUrl="http://a.example.org/"/></body></opml>'
+        for declaration in (b"", b'<?xml version="1.0" encoding="ISO-8859-1"?>'):
+            with self.subTest(declaration=declaration), Folder(b"") as folder:
+                code, out, _ = run("import", wine_path(folder.write_opml("refs.opml", declaration + outline)),
+                                   wine_path(folder.settings))
+                self.assertEqual(code, 0)
+                self.assertIn("added    feed 1: Café ’quoted’ <http://a.example.org/>", out)
+                # The ANSI code page of the tests is 1252.
+                self.assertIn(b"Skimlet.feed[1].caption: Caf\xe9 \x92quoted\x92\r\n", folder.read())
+
     def test_failures_leave_the_settings_file_untouched(self):
         deep = b"<opml><body>" + b'<outline text="f">' * 100000 + b"</body></opml>"
         cases = [
@@ -155,6 +166,9 @@ class Import(unittest.TestCase):
             ("zero.opml", b"<opml><body>\0</body></opml>", 1, "it holds a zero byte"),
             ("missing.opml", None, 1, "missing.opml: cannot read it"),
             ("large.opml", b" " * (8 * 1024 * 1024 + 1), 1, "larger than 8 MiB"),
+            ("two.opml", one_feed_opml("http://a.example.org/") + b"\n" + one_feed_opml("http://b.example.org/"), 1,
+             "it holds more than one document, or text after its <opml> element: something other than a comment "
+             "follows it at line 2; nothing was imported"),
         ]
         settings = b"Skimlet.feedCount: 0\r\n"
         for name, body, want_code, reason in cases:
