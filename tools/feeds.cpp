@@ -146,7 +146,8 @@ Attempt importOnce(const std::vector<Subscription>& subscriptions, const char* s
         case FileReplacement::replaced: break;
         case FileReplacement::changed: return Attempt::again;
         case FileReplacement::busy:
-            fail(settingsPath, "another program kept it open, so it could not be replaced; the file is unchanged");
+            fail(settingsPath, "it could not be replaced: another program kept it open, or it may not be written "
+                               "over; the file is unchanged");
             return Attempt::done;
         case FileReplacement::failed:
             fail(settingsPath, "cannot write a new settings file in its folder; the file is unchanged");

@@ -5,9 +5,9 @@
 
 #include "engine/feed_document_reader.h"
 #include "engine/xml_guard.h"
+#include "tools/ansi_text.h"
 
 #include <tinyxml.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -57,22 +57,6 @@ int declaredCodePage(const std::string& bytes, std::string& name) {
             return encoding.codePage;
     }
     return -1;
-}
-
-// The bytes of a single-byte code page as UTF-8; the document is at most maxOpmlBytes long.
-std::string utf8FromCodePage(const std::string& bytes, int codePage) {
-    const int length = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), length, nullptr, 0);
-    if (units <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(static_cast<UINT>(codePage), 0, bytes.data(), length, &wide[0], units);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return std::string();
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], size, nullptr, nullptr);
-    return utf8;
 }
 
 // The guard has bounded the depth, so this recursion is bounded too.
@@ -161,7 +145,8 @@ bool readOpml(const std::string& document, std::vector<Subscription>& subscripti
             error = "it declares the encoding \"" + name + "\", which skimlet-feeds does not read; save it as UTF-8";
             return false;
         }
-        const std::string text = codePage == 0 ? document : utf8FromCodePage(document, codePage);
+        const std::string text =
+            codePage == 0 ? document : utf8FromCodePage(document.data(), document.size(), static_cast<unsigned>(codePage));
         if (!xmlWithinLimits(text.c_str(), opmlLimits)) {
             error = "it is nested more than " + std::to_string(opmlLimits.maxDepth) +
                     " levels deep or holds too many elements or attributes to read safely";
