@@ -266,7 +266,10 @@ class WhileThePluginWrites(unittest.TestCase):
                   f"({done} done)", file=sys.stderr, end="; ")
             self.assertGreater(writes, 25 * self.IMPORTS, "the writer did not run alongside the imports")
             for code, out, err in outcomes:
-                self.assertTrue(code == 0 or (code == 3 and "the file is unchanged" in err), (code, out, err))
+                # Refused only for the writer's sake, never with a file left half-done.
+                self.assertTrue(code == 0 or (code == 3 and ("the file is unchanged" in err or
+                                                             "another program kept it open" in err)),
+                                (code, out, err))
 
             final = folder.read()
             lines = final.split(b"\r\n")
