@@ -172,10 +172,10 @@ std::string requestKey(const std::string& address) {
     if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
         port = host.substr(colon + 1);
         host.resize(colon);
-        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos) {
-            port.erase(0, port.find_first_not_of('0') == std::string::npos ? port.size() - 1
-                                                                           : port.find_first_not_of('0'));
-        }
+        // Leading zeros name the same port.
+        const size_t significant = port.find_first_not_of('0');
+        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos)
+            port = significant == std::string::npos ? "0" : port.substr(significant);
     }
     if (port.empty())
         port = scheme == "http:" ? "80" : scheme == "https:" ? "443" : "";
