@@ -155,7 +155,9 @@ bool cleanAddress(const std::string& utf8, std::string& address) {
 }
 
 // What the plugin requests for an address: scheme, host and port, then the path. Scheme and
-// host compare in any case, a scheme's own port counts as written out, an empty path is "/".
+// host compare in any case, a scheme's own port counts as written out; the host ends at the
+// first '/', '?' or '#', and what follows it is the path, "/" put before a query right after the
+// host and standing for nothing at all.
 std::string requestKey(const std::string& address) {
     const std::string url = withoutFeedScheme(address);
     const size_t slashes = url.find("//");
@@ -163,10 +165,10 @@ std::string requestKey(const std::string& address) {
         return url;
     const std::string scheme = lowerAscii(url.substr(0, slashes));
     const size_t hostStart = slashes + 2;
-    const size_t pathStart = url.find('/', hostStart);
-    std::string host = lowerAscii(url.substr(hostStart, pathStart == std::string::npos ? std::string::npos
-                                                                                       : pathStart - hostStart));
-    const std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+    const size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    std::string host = lowerAscii(url.substr(hostStart, hostEnd - hostStart));
+    const std::string path = hostEnd == url.size() || url[hostEnd] != '/' ? "/" + url.substr(hostEnd)
+                                                                          : url.substr(hostEnd);
     std::string port;
     const size_t colon = host.rfind(':');
     if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {

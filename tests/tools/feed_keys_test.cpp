@@ -124,11 +124,12 @@ TEST(FeedKeys, LinesAnImportWouldTakeAreFound) {
 }
 
 TEST(FeedKeys, AddressesCompareAsThePluginWouldRequestThem) {
-    const std::string file = "Skimlet.feedCount: 4\n"
+    const std::string file = "Skimlet.feedCount: 5\n"
                              "Skimlet.feed[1].url: http://Example.org/Feed?a=1\n"
                              "Skimlet.feed[2].url: http://bare.example.org\n"
                              "Skimlet.feed[3].url: https://secure.example.org:8443/rss\n"
-                             "Skimlet.feed[4].url: feed://wrapped.example.org/rss\n";
+                             "Skimlet.feed[4].url: feed://wrapped.example.org/rss\n"
+                             "Skimlet.feed[5].url: http://example.org/?x\n";
     struct Case {
         const char* url;
         int32_t duplicateOf; // 0: a new feed
@@ -152,7 +153,11 @@ TEST(FeedKeys, AddressesCompareAsThePluginWouldRequestThem) {
         {"http://example.org/Feed?a=2", 0},
         {"http://bare.example.org/", 2},
         {"http://bare.example.org", 2},
+        {"http://bare.example.org?", 0},
+        {"http://bare.example.org/?", 0},
         {"http://bare.example.org/index", 0},
+        {"http://Example.org?x", 5},
+        {"http://example.org/?x", 5},
     };
     for (const Case& c : cases) {
         const Imported imported = import(file, {{"x", c.url}});
