@@ -152,7 +152,8 @@ const char* fetchFailure(int32_t result) {
     case FETCH_ABORTED: return "The download was stopped.";
     case FETCH_URL_REFUSED: return "The address was refused before connecting: it has no \"//\", or a part of it is too long.";
     case FETCH_RESPONSE_TOO_LARGE: return "The answer was larger than the 8 MiB Skimlet keeps.";
-    case FETCH_TIMED_OUT: return "The server fell silent for 60 seconds.";
+    case FETCH_TIMED_OUT: return "The server, or the name server asked for its address, fell silent for 60 seconds.";
+    case FETCH_DEADLINE_PASSED: return "The download took longer than the 3 minutes Skimlet gives one in all.";
     }
     return "The download failed.";
 }

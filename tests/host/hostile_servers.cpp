@@ -5,6 +5,7 @@
 #include "tests/support/test_addresses.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -98,6 +99,18 @@ ScriptedReply drip() {
     for (size_t at = 0; at < document.size(); at += size)
         reply.blocks.push_back(document.substr(at, size));
     reply.pauseMs = 80;
+    return reply;
+}
+
+// A good feed's header, then one byte a second: never silent for the fetcher's idle time, so
+// only its overall deadline (or a stop) ends the download.
+ScriptedReply oneByteDrip() {
+    const std::string document = goodFeed("Trickle", 3);
+    ScriptedReply reply;
+    reply.blocks.push_back(okHeader);
+    for (size_t at = 0; at < 600 && at < document.size(); ++at)
+        reply.blocks.push_back(document.substr(at, 1));
+    reply.pauseMs = 1000;
     return reply;
 }
 
@@ -249,6 +262,18 @@ bool HostileServers::start() {
         if (!started)
             return false;
     }
+    // Beyond the drive's own range: a name whose name server never answers, and the drip.
+    std::string error;
+    if (!resolver.start(testAddress(TestProgram::random_drive_lookup, 0), error)) {
+        std::fprintf(stderr, "hostile servers: %s\n", error.c_str());
+        return false;
+    }
+    kinds.push_back({"silent name server", "http://feed.unanswered.test/feed.xml", false});
+    const std::string dripAddress = testAddress(TestProgram::random_drive_lookup, 1);
+    servers.push_back(std::make_unique<ScriptedServer>());
+    if (!servers.back()->start(dripAddress, {oneByteDrip()}))
+        return false;
+    kinds.push_back({"one-byte drip", "http://" + dripAddress + "/feed.xml", false});
     return true;
 }
 
@@ -256,4 +281,5 @@ void HostileServers::stop() {
     for (auto& server : servers)
         server->stop();
     servers.clear();
+    resolver.stop();
 }
