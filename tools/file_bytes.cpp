@@ -32,7 +32,7 @@ bool heldByAnother(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
-// The time since start, for deadlines that survive the tick count's wrap.
+// Whether the wait begun at start may go on; the subtraction survives the tick count's wrap.
 bool withinPatience(DWORD start) {
     return GetTickCount() - start < patienceMs;
 }
