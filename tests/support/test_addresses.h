@@ -13,6 +13,9 @@
     X(content_test_2, 54, 55)                                                                                  \
     X(bench_2, 56, 56)                                                                                         \
     X(random_drive_test_2, 57, 59)                                                                             \
+    X(name_lookup_test, 60, 61)   /* 60 the silent name server, 61 the one-byte drip */                       \
+    X(hanging_lookup_test, 62, 62) /* the silent name server */                                                \
+    X(random_drive_lookup, 63, 64) /* the random drive's silent name server and one-byte drip */               \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \

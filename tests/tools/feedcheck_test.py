@@ -158,7 +158,8 @@ class FeedCheckTool(unittest.TestCase):
         cases = [
             (["--file", os.path.join(SAMPLES, "science-rdf.xml")], 0, "stored", ""),
             (["--file", os.path.join(SAMPLES, "broken.xml")], 1, "parse_error", " - ERROR: Error parsing XML file"),
-            (["--file", os.path.join(FIXTURES, "feedcheck", "atom.xml")], 1, "invalid_format",
+            (["--file", os.path.join(FIXTURES, "atom", "blog.xml")], 0, "stored", ""),
+            (["--file", os.path.join(FIXTURES, "feedcheck", "atom-0.3.xml")], 1, "invalid_format",
              " - ERROR: Invalid document format"),
             (["--file", os.path.join(FIXTURES, "feedcheck", "empty.xml")], 1, "no_data",
              " - ERROR: Document contains no data"),
@@ -301,12 +302,15 @@ class Diagnosis(unittest.TestCase):
             "/headers-only.xml": b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n",
             "/zero-inside.xml": ok(news[:500] + b"\0" + news[500:]),
             "/deep.xml": ok(b"<rss>" + b"<a>" * 300 + b"</a>" * 300 + b"</rss>"),
+            # A Location of 5,000 bytes whose value begins at byte 16,305 of the 16,384 read.
+            "/moved-far.xml": (b"HTTP/1.1 301 Moved Permanently\r\nX-Padding: " + b"p" * 16250 +
+                               b"\r\nLocation: http://" + b"c" * 4993 + b"\r\n\r\n<html><body>Moved</body></html>"),
         }
         moved_codes = ["http_status", "redirect", "content_type", "root_element"]
         cases = [
             (f"http://{BODY_ADDRESS}/moved.xml", "invalid_format", moved_codes,
              {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently",
-              "location": f"http://{other}/feed.xml", "content_type": "text/html"},
+              "location": f"http://{other}/feed.xml", "content_type": "text/html", "cut_values": {}},
              {"http_status": '"301 Moved Permanently"', "redirect": f'"http://{other}/feed.xml"',
               "content_type": '"text/html"'}),
             # A location on the same server is given whole, as the address to use.
@@ -337,6 +341,12 @@ class Diagnosis(unittest.TestCase):
             (f"http://{BODY_ADDRESS}/zero-inside.xml", "parse_error", ["zero_byte", "parse_error", "body_cut_off"],
              {}, {"zero_byte": "after 500 bytes"}),
             (f"http://{BODY_ADDRESS}/deep.xml", "parse_error", ["beyond_limits"], {"parse_error": None}, {}),
+            # What was cut is said to be cut, and no address is given to use.
+            (f"http://{BODY_ADDRESS}/moved-far.xml", "invalid_format", ["http_status", "redirect", "long_header",
+                                                                        "root_element"],
+             {"location": "http://" + "c" * (16384 - 16305 - 7), "cut_values": {"location": 5000}},
+             {"redirect": 'The server redirects, but its Location field was cut: it is 5000 bytes long, beginning '
+                          '"http://cccc'}),
         ]
         with BodyServer(responses):
             self.check_cases(cases, lambda url: [url])
@@ -368,7 +378,12 @@ class Diagnosis(unittest.TestCase):
             ("white-space.xml", "parse_error", ["parse_error", "body_empty"], {}, {}),
             ("zero-first-byte.xml", "parse_error", ["parse_error", "body_empty"], {}, {"body_empty": "zero byte"}),
             ("empty.xml", "no_data", ["body_empty"], {}, {}),
-            ("atom.xml", "invalid_format", ["root_element"], {"root_element": "feed"}, {"root_element": "Atom feed"}),
+            ("atom-0.3.xml", "invalid_format", ["root_element"], {"root_element": "feed"},
+             {"root_element": "not of Atom 1.0"}),
+            ("atom-unbound-prefix.xml", "invalid_format", ["root_element"], {"root_element": "atom:feed"},
+             {"root_element": "<atom:feed> makes it an Atom feed, but not of Atom 1.0"}),
+            ("other-root.xml", "invalid_format", ["root_element"], {"root_element": "opml"},
+             {"root_element": "<opml> is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>)"}),
             ("web-page.xhtml", "invalid_format", ["root_element"], {"root_element": "html"},
              {"root_element": "web page"}),
             ("rss-without-channel.xml", "invalid_format", ["root_element"], {"root_element": "rss"},
@@ -395,6 +410,17 @@ class Diagnosis(unittest.TestCase):
         self.assertEqual(doc["diagnosis"]["unshown_characters"], want)
         self.assertIn(f"; {want} characters of its titles", sentence(doc, "encoding"))
         self.assertIn("?", doc["title"])
+
+    def test_atom_texts_are_read_and_counted_as_the_reader_stores_them(self):
+        code, doc = self.diagnose("--file", os.path.join(FEEDCHECK_FIXTURES, "atom-unshown-characters.xml"))
+        self.assertEqual((code, doc["outcome"]), (0, "stored"))
+        # One in the title, three in the first entry, one in the second; not the unread content's.
+        self.assertEqual(doc["diagnosis"]["unshown_characters"], 5)
+        self.assertEqual((doc["title"], doc["link"]), ("? café", "http://omega.example.org/"))
+        self.assertEqual(doc["items"], [
+            {"title": "? entry", "link": "http://omega.example.org/1", "description": "<p>? and ?</p>"},
+            {"title": "Second", "link": "http://omega.example.org/2", "description": "? 5 €"},
+        ])
 
     def test_hostile_bytes_never_reach_the_console_raw(self):
         location = bytes(b for b in range(1, 256) if b not in (10, 13))

@@ -158,7 +158,8 @@ TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
 // once, and the next document's new items are those that the kept items lack.
 TEST_F(UpdateWorkerTest, AFeedKeepsItsItemsThroughUpdatesAndFailuresAndARenameShowsAtOnce) {
     const std::string first = rssDocument("Channel", {{"A", "http://example.org/a"}, {"B", "http://example.org/b"}});
-    const std::string atom = "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title></feed>";
+    // Atom 0.3: well-formed, of no kind the reader knows.
+    const std::string atom = "<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title></feed>";
     ScriptedServer server;
     ASSERT_TRUE(server.start(testAddress(TestProgram::content_test_2, 0),
                              {served(first), held(), served(atom),
