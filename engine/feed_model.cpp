@@ -8,12 +8,6 @@ Feed::Feed(const char* caption, const char* url, bool isEnabled) : enabled(isEna
     urlText.set(url);
 }
 
-Feed::Feed(const Feed& other) : enabled(false) {
-    items.reserve(other.items.size());
-    for (const auto& item : other.items)
-        items.push_back(std::make_unique<FeedItem>(*item));
-}
-
 void Feed::clearItems() {
     items.clear();
 }

@@ -41,8 +41,7 @@ struct FeedItem {
 class Feed {
 public:
     Feed(const char* caption, const char* url, bool enabled);
-    // A copy holds copies of the other feed's items only; its texts are empty.
-    Feed(const Feed& other);
+    Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
     void clearItems();

@@ -4,6 +4,7 @@
 #include "engine/link_index.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -13,9 +14,10 @@ uint64_t rotateLeft(uint64_t x, int bits) {
     return (x << bits) | (x >> (64 - bits));
 }
 
+// Out of line: five rounds inline cost the plugin a kilobyte, for a few nanoseconds a link.
 struct SipState {
     uint64_t v0, v1, v2, v3;
-    void round() {
+    __attribute__((noinline)) void round() {
         v0 += v1; v1 = rotateLeft(v1, 13); v1 ^= v0; v0 = rotateLeft(v0, 32);
         v2 += v3; v3 = rotateLeft(v3, 16); v3 ^= v2;
         v0 += v3; v3 = rotateLeft(v3, 21); v3 ^= v0;
@@ -44,9 +46,8 @@ uint64_t sipHash13(const HashKey& key, std::string_view text) {
         s.absorb(littleEndianWord(bytes + at, 8));
     s.absorb(littleEndianWord(bytes + whole, text.size() - whole) | static_cast<uint64_t>(text.size()) << 56);
     s.v2 ^= 0xff;
-    s.round();
-    s.round();
-    s.round();
+    for (int i = 0; i < 3; ++i)
+        s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
@@ -54,11 +55,11 @@ uint64_t sipHash13(const HashKey& key, std::string_view text) {
 
 LinkIndex::LinkIndex() : key(randomHashKey()) {}
 
-size_t LinkIndex::slotOf(std::string_view link) const {
+size_t LinkIndex::slotOf(const char* link) const {
     const size_t mask = slots.size() - 1;
-    size_t slot = static_cast<size_t>(sipHash13(key, link)) & mask;
+    size_t slot = static_cast<size_t>(sipHash13(key, std::string_view(link, std::strlen(link)))) & mask;
     ++visited;
-    while (slots[slot] != 0 && links[slots[slot] - 1] != link) {
+    while (slots[slot] != 0 && std::strcmp(indexed->itemAt(static_cast<int32_t>(slots[slot] - 1)).link.get(), link) != 0) {
         slot = (slot + 1) & mask;
         ++visited;
     }
@@ -67,25 +68,20 @@ size_t LinkIndex::slotOf(std::string_view link) const {
 
 bool LinkIndex::indexLinksOf(const Feed& feed, const AbortFlag& abort) {
     const size_t items = static_cast<size_t>(feed.itemCount());
+    indexed = &feed;
     hadItems = items > 0;
-    links.clear();
     // Room for every link at no more than half full. The doubling cannot overflow: each item
     // takes far more than eight bytes of the address space, so there are fewer than 2^29.
     size_t slotCount = smallestSlotCount;
     while (slotCount < 2 * items)
         slotCount *= 2;
     slots.assign(slotCount, 0);
-    links.reserve(items);
     for (size_t i = 0; i < items; ++i) {
         if (abort.raised())
             return false;
-        const char* link = feed.itemAt(static_cast<int32_t>(i)).link.get();
-        const std::string_view view(link, std::strlen(link));
-        const size_t slot = slotOf(view);
-        if (slots[slot] != 0)
-            continue;
-        links.push_back(view);
-        slots[slot] = static_cast<uint32_t>(links.size());
+        const size_t slot = slotOf(feed.itemAt(static_cast<int32_t>(i)).link.get());
+        if (slots[slot] == 0)
+            slots[slot] = static_cast<uint32_t>(i + 1);
     }
     return true;
 }
@@ -93,6 +89,5 @@ bool LinkIndex::indexLinksOf(const Feed& feed, const AbortFlag& abort) {
 bool LinkIndex::contains(const char* link) const {
     if (slots.empty())
         return false;
-    const char* text = link ? link : "";
-    return slots[slotOf(std::string_view(text, std::strlen(text)))] != 0;
+    return slots[slotOf(link ? link : "")] != 0;
 }

@@ -8,7 +8,6 @@
 #include "engine/hash_key.h"
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 class LinkIndex {
@@ -29,11 +28,12 @@ public:
 
 private:
     // The slot that holds this link, or the empty slot where it would go.
-    size_t slotOf(std::string_view link) const;
+    size_t slotOf(const char* link) const;
 
-    // Each distinct link once. An open-addressed table over them: a slot holds a position in
-    // `links` plus one, 0 when empty; at least half the slots stay empty, so a search always ends.
-    std::vector<std::string_view> links;
+    // An open-addressed table over the items' distinct links: a slot holds the position of the
+    // first item with its link plus one, 0 when empty; at least half the slots stay empty, so a
+    // search always ends.
+    const Feed* indexed = nullptr;
     std::vector<uint32_t> slots;
     HashKey key;
     bool hadItems = false;

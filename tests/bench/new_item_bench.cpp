@@ -55,10 +55,10 @@ Check timeIndexedCheck(const Feed& earlier, const Feed& downloaded, int32_t expe
     return {timing, right};
 }
 
-// What every update does with the items before it, announcing or not: their destruction alone.
-Timing timeDestruction(const Feed& earlier) {
-    auto before = std::make_unique<Feed>(earlier);
-    return timeRuns([&] { before->clearItems(); }, [&] { before = std::make_unique<Feed>(earlier); });
+// What every update does with the items it replaces, announcing or not: their destruction alone.
+Timing timeDestruction(int32_t items) {
+    auto before = feedOfItems(items, 0);
+    return timeRuns([&] { before->clearItems(); }, [&] { before = feedOfItems(items, 0); });
 }
 
 Check timeLinearSearch(const Feed& earlier, const Feed& downloaded, int32_t expectedKnown) {
@@ -89,7 +89,7 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
     const auto unrelated = feedOfItems(items, items);
     const Check known = timeIndexedCheck(*downloaded, *downloaded, items);
     const Check fresh = timeIndexedCheck(*unrelated, *downloaded, 0);
-    const Timing destruction = timeDestruction(*downloaded);
+    const Timing destruction = timeDestruction(items);
     bool right = known.right && fresh.right;
     std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is | destroying the "
                 "items alone, as every update does: %.3f ms",

@@ -196,10 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 7: {
-            const Feed copy(feed);
-            require(!*copy.title() && !*copy.link() && !*copy.caption(), "a copy holds texts");
-            ModelFeed copied{"", "", "", "", false, 0, expected.items, "", false, false};
-            requireSameFeed(copy, copied);
             const std::string key = input.text();
             const FeedItem* found = feed.findItemByLink(key.c_str());
             int32_t first = -1;
