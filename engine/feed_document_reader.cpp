@@ -3,6 +3,7 @@
 // TinyXML sees it; memory that runs out all the same makes the reading fail, never the process.
 #include "engine/feed_document_reader.h"
 
+#include "engine/document_code_page.h"
 #include "engine/xml_guard.h"
 
 #include <tinyxml.h>
@@ -182,6 +183,7 @@ DocumentOutcome readDocument(Feed& feed, const char* body) {
     Feed read("", "", false);
     read.setTitle(fieldText(*channel, "title", convert).c_str());
     read.setLink(fieldText(*channel, "link", false).c_str());
+    read.linkCodePage = documentCodePage(document, body);
     read.setDescription(fieldText(*channel, "description", convert).c_str());
     // Every sibling after the first item is read as one, whatever its name (an RDF textinput too).
     // Each is dropped from the tree once read, so the tree and the items never peak together.

@@ -326,6 +326,41 @@ TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
     }
 }
 
+// Links keep the document's bytes; the feed says which code page those are in, as TinyXML reads
+// the document: a byte order mark first, then the first declaration, else UTF-8.
+TEST(FeedDocumentReader, TheLinksCodePageIsTheDocumentsEncoding) {
+    const struct {
+        const char* prologue;
+        uint32_t codePage;
+    } cases[] = {
+        {"", 65001},
+        {"<?xml version='1.0'?>", 65001},
+        {"<?xml version='1.0' encoding='UTF-8'?>", 65001},
+        {"<?xml version='1.0' encoding='utf8'?>", 65001},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?>", 1252},
+        {"<?xml version='1.0' encoding='latin1'?>", 1252},
+        {"<?xml version='1.0' encoding='Windows-1251'?>", 1251},
+        {"<?xml version='1.0' encoding='KOI8-R'?>", 20866},
+        {"<?xml version='1.0' encoding='Shift_JIS'?>", 932},
+        {"<?xml version='1.0' encoding='x-unheard-of'?>", 0},
+        {"<?xml version='1.0' encoding='iso-8859-1 '?>", 0},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>", 65001},
+        {"<!-- first --><?xml version='1.0' encoding='ISO-8859-1'?>", 1252},
+    };
+    for (const auto& c : cases) {
+        auto feed = earlierFeed();
+        feed->linkCodePage = 12345;
+        const std::string body = std::string(c.prologue) + "<rss><channel><link>http://example.org/</link></channel></rss>";
+        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << c.prologue;
+        EXPECT_EQ(feed->linkCodePage, c.codePage) << c.prologue;
+    }
+    // A document that is not stored leaves the code page of the links the feed keeps.
+    auto feed = earlierFeed();
+    feed->linkCodePage = 1252;
+    EXPECT_EQ(readFeedDocument(*feed, "<?xml version='1.0' encoding='UTF-8'?><rss><channel>"), DOC_PARSE_ERROR);
+    EXPECT_EQ(feed->linkCodePage, 1252u);
+}
+
 TEST(FeedDocumentReader, Utf8ToAnsiConvertsToTheAnsiCodePage) {
     ASSERT_EQ(GetACP(), 1252u);
     EXPECT_EQ(utf8ToAnsi(nullptr), nullptr);
