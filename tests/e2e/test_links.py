@@ -4,8 +4,6 @@ import os
 import subprocess
 import time
 import unittest
-import urllib.parse
-import xml.etree.ElementTree as ElementTree
 
 import config
 import picture
@@ -17,9 +15,26 @@ from web_server import WebServer, served_directory
 server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
-AWKWARD = os.path.join(config.FIXTURES, "links.xml")
-# What an address may hold as it is (RFC 3986: unreserved, gen-delims, sub-delims) and '%'.
-ADDRESS_SAFE = "-._~:/?#[]@!$&'()*+,;=%"
+# Each fixture's channel title, and its items' links as the browser must get them: the host and
+# path a browser reads in the link, as one argument, in the UTF-8 form of the characters.
+LINK_FEEDS = {
+    "links.xml": ("Awkward links", [
+        "http://example.org/%22%20--gpu-launcher=%22calc.exe%22%20%22x",
+        "http://example.org/a/%22%20b//%22",
+        "http://example.org/two%20words/?q=a%20b",
+        "http://example.org/tabhere?x=1",
+        "http://example.org/caf%C3%A9/%C3%BCber?%C3%9F=%E2%82%AC",
+        "http://example.org/a%3Cb%3Ec/d%5Ee%60f%7Bg%7Ch%7D%20",
+        "http://example.org/@evil.example/",
+        "http://example.org/?a=1&b=2&",
+        "http://example.org/spaced",
+    ]),
+    "links-latin1.xml": ("Latin-1 links", [
+        "http://example.org/caf%C3%A9?q=%C3%BCber",
+        "http://example.org/caf%C3%A9",
+        "http://example.org/%E2%82%AC",
+    ]),
+}
 
 
 def opened(link):
@@ -35,7 +50,7 @@ def setUpModule():
     subprocess.run([config.EMULATOR, "reg", "add", r"HKCR\http\shell\open\command", "/ve", "/d", command, "/f"],
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     files = {name: os.path.join(config.SAMPLES, name) for name in ("news-rss.xml", "science-rdf.xml")}
-    files["links.xml"] = AWKWARD
+    files.update({name: os.path.join(config.FIXTURES, name) for name in LINK_FEEDS})
     served = served_directory(config.WORK, "served", files)
     server = WebServer(os.path.join(config.WORK, "nginx"))
     server.start(served)
@@ -85,30 +100,31 @@ class OpeningLinks(unittest.TestCase):
                 shot = picture.read_png(sandbox.path(f"{name}.png"))
                 self.assertEqual(picture.selected_rows(shot, geometry, SELECT_COLOUR), rows)
 
-    def test_each_link_reaches_the_browser_as_one_argument_with_unsafe_bytes_encoded(self):
-        # The links as the document holds them (no white-space runs, so no condensing applies),
-        # and the percent-encoding of their UTF-8 bytes by Python's own routine.
-        links = [item.findtext("link") for item in ElementTree.parse(AWKWARD).getroot().iter("item")]
-        expected = [opened(urllib.parse.quote(link.encode("utf-8"), safe=ADDRESS_SAFE)) for link in links]
-        sandbox = Sandbox(self._testMethodName)
+    def test_each_link_reaches_the_browser_as_one_argument_naming_the_host_the_feed_named(self):
+        for name, (title, expected) in LINK_FEEDS.items():
+            with self.subTest(feed=name):
+                recorded = self.open_every_item(name, title, len(expected))
+                for want, got in zip(expected, recorded):
+                    self.assertEqual(got, opened(want))
+                self.assertEqual(len(recorded), len(expected))
+
+    def open_every_item(self, name, title, count):
+        """The recorder's lines after Enter on each of the feed's first count items in turn."""
+        sandbox = Sandbox(f"{self._testMethodName}-{name}")
         settings = base_settings()
-        sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url("links.xml"))]))
+        sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url(name))]))
         geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT, FONT_HEIGHT)
-        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} Awkward links",
+        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {title}",
                   "click {} {}".format(*geometry.row_centre(1))]
-        for count in range(1, len(links) + 1):
-            script += ["key enter", f"wait-file {WAIT_MS} {sandbox.win(f'opened-{count}')}", "key down"]
+        for number in range(1, count + 1):
+            script += ["key enter", f"wait-file {WAIT_MS} {sandbox.win(f'opened-{number}')}", "key down"]
         host = HostProcess(sandbox, script + ["stop"])
-        for count in range(1, len(links) + 1):
-            self.wait_for_lines(host, sandbox, count)
-            sandbox.write(f"opened-{count}", "")
+        for number in range(1, count + 1):
+            self.wait_for_lines(host, sandbox, number)
+            sandbox.write(f"opened-{number}", "")
         out = host.wait()
         self.assertEqual(out.code, 0, out.describe())
-        recorded = sandbox.lines_of("opened.txt")
-        for link, want, got in zip(links, expected, recorded):
-            with self.subTest(link=link):
-                self.assertEqual(got, want)
-        self.assertEqual(len(recorded), len(links))
+        return sandbox.lines_of("opened.txt")
 
     def wait_for_lines(self, host, sandbox, count):
         deadline = time.monotonic() + HOST_TIMEOUT
