@@ -1,6 +1,8 @@
 // document_code_page.cpp — from a document's encoding name to the code page of its bytes.
 #include "engine/document_code_page.h"
 
+#include "engine/ascii_case.h"
+
 #include <tinyxml.h>
 
 #include <cstring>
@@ -37,25 +39,13 @@ const struct {
     {949, "euc-kr ks_c_5601-1987 "},
 };
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool beginsIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        if (lowerAscii(*text) != *prefix)
-            return false;
-    }
-    return true;
-}
-
 // The name as a lower-case word followed by a blank, or empty when it cannot be one of the table's.
 bool tableWord(const char* name, char (&word)[32]) {
     size_t length = 0;
     for (; *name; ++name) {
         if (*name == ' ' || length + 2 > sizeof word)
             return false;
-        word[length++] = lowerAscii(*name);
+        word[length++] = foldAsciiCase(*name);
     }
     word[length++] = ' ';
     word[length] = '\0';
@@ -63,7 +53,7 @@ bool tableWord(const char* name, char (&word)[32]) {
 }
 
 uint32_t codePageOfName(const char* name) {
-    if (!*name || beginsIgnoringCase(name, "utf-8") || beginsIgnoringCase(name, "utf8"))
+    if (encodingMeansUtf8(name))
         return utf8CodePage;
     char word[32];
     if (!tableWord(name, word))
@@ -78,6 +68,10 @@ uint32_t codePageOfName(const char* name) {
 }
 
 } // namespace
+
+bool encodingMeansUtf8(const char* name) {
+    return !*name || startsWithIgnoringAsciiCase(name, "utf-8") || startsWithIgnoringAsciiCase(name, "utf8");
+}
 
 uint32_t documentCodePage(const TiXmlDocument& document, const char* body) {
     if (body && std::strncmp(body, "\xEF\xBB\xBF", 3) == 0)

@@ -3,6 +3,7 @@
 // TinyXML sees it; memory that runs out all the same makes the reading fail, never the process.
 #include "engine/feed_document_reader.h"
 
+#include "engine/ascii_case.h"
 #include "engine/document_code_page.h"
 #include "engine/xml_guard.h"
 
@@ -19,17 +20,6 @@ const char* const STATUS_PARSE_ERROR = " - ERROR: Error parsing XML file";
 const char* const STATUS_INVALID_FORMAT = " - ERROR: Invalid document format";
 
 namespace {
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
 
 // The ANSI byte of every UTF-16 unit but the surrogates, when the ANSI code page has one byte a
 // character. There each unit converts on its own, best fits and the default character included,

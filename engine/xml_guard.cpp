@@ -9,6 +9,11 @@
 // byte classes, UTF-8 mode and entity quirks included; skipping further would hide the markup behind.
 #include "engine/xml_guard.h"
 
+#include "engine/ascii_case.h"
+#include "engine/document_code_page.h"
+
+#include <tinyxml.h>
+
 #include <cstring>
 #include <string>
 
@@ -85,19 +90,6 @@ bool startsWith(const char* p, const char* tag) {
     return *tag == 0;
 }
 
-// TinyXML's ToLower with the C locale's tolower: only ASCII capitals change.
-int foldCase(int c) {
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-bool startsWithIgnoringCase(const char* p, const char* tag) {
-    while (*p && *tag && foldCase(*p) == foldCase(*tag)) {
-        ++p;
-        ++tag;
-    }
-    return *tag == 0;
-}
-
 const char* skipWhiteSpace(const char* p, bool utf8) {
     for (;;) {
         const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -129,74 +121,23 @@ int sequenceLength(unsigned char lead) {
     return 1;
 }
 
-struct NamedEntity {
-    const char* text;
-    int length;
-    char character;
+// TinyXML's own reading of an entity reference, so that the scan steps over references exactly
+// as the parser does (this build's TinyXML reads them forward and keeps an '&' that starts none).
+struct TinyXmlEntities : TiXmlBase {
+    static const char* read(const char* p, char* value, int* length) {
+        return GetEntity(p, value, length, TIXML_ENCODING_UNKNOWN);
+    }
 };
 
-// The five TinyXML knows, told apart by the letters after the '&' (text is full of them).
-const NamedEntity* namedEntityAt(const char* p) {
-    static const NamedEntity amp = {"&amp;", 5, '&'}, lt = {"&lt;", 4, '<'}, gt = {"&gt;", 4, '>'},
-                             quot = {"&quot;", 6, '"'}, apos = {"&apos;", 6, '\''};
-    const NamedEntity* entity;
-    switch (p[1]) {
-    case 'a':
-        entity = p[2] == 'm' ? &amp : &apos;
-        break;
-    case 'l':
-        entity = &lt;
-        break;
-    case 'g':
-        entity = &gt;
-        break;
-    case 'q':
-        entity = &quot;
-        break;
-    default:
-        return nullptr;
-    }
-    return startsWith(p, entity->text) ? entity : nullptr;
-}
-
-// Past an entity reference as TiXmlBase::GetEntity reads it, or null where TinyXML stops. A
-// numeric reference runs to the next ';' anywhere ahead and only the digits after the last '#' (or
-// 'x') before it are checked, so "&#x<a>x1;" is one character: TinyXML steps over the tag inside.
+// Past an entity reference, or an '&' that starts none, as TiXmlBase::GetEntity reads it.
 // `decoded` receives the character as TinyXML stores it while no encoding is known.
 const char* skipEntity(const char* p, std::string* decoded) {
-    if (p[1] == '#' && p[2]) {
-        const bool hex = p[2] == 'x';
-        if (hex && !p[3])
-            return nullptr;
-        const char* end = std::strchr(p + (hex ? 3 : 2), ';');
-        if (!end)
-            return nullptr;
-        unsigned long code = 0;
-        unsigned multiplier = 1;
-        for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
-            unsigned digit;
-            if (*q >= '0' && *q <= '9')
-                digit = static_cast<unsigned>(*q - '0');
-            else if (hex && *q >= 'a' && *q <= 'f')
-                digit = static_cast<unsigned>(*q - 'a' + 10);
-            else if (hex && *q >= 'A' && *q <= 'F')
-                digit = static_cast<unsigned>(*q - 'A' + 10);
-            else
-                return nullptr;
-            code += multiplier * digit;
-            multiplier *= hex ? 16 : 10;
-        }
-        if (decoded)
-            decoded->push_back(static_cast<char>(code));
-        return end + 1;
-    }
-    if (const NamedEntity* entity = namedEntityAt(p)) {
-        if (decoded)
-            decoded->push_back(entity->character);
-        return p + entity->length;
-    }
-    // TinyXML drops an unrecognised '&' and reads on after it.
-    return p + 1;
+    char value[4] = {};
+    int length = 0;
+    const char* next = TinyXmlEntities::read(p, value, &length);
+    if (decoded)
+        decoded->append(value, static_cast<size_t>(length));
+    return next;
 }
 
 // Past one character of text as TiXmlBase::GetChar steps it, or null where TinyXML stops.
@@ -337,9 +278,9 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
         p = skipWhiteSpace(p, reading.utf8);
         if (!*p)
             return nullptr;
-        const bool isEncoding = startsWithIgnoringCase(p, "encoding");
-        if (isEncoding || startsWithIgnoringCase(p, "version") ||
-            startsWithIgnoringCase(p, "standalone")) {
+        const bool isEncoding = startsWithIgnoringAsciiCase(p, "encoding");
+        if (isEncoding || startsWithIgnoringAsciiCase(p, "version") ||
+            startsWithIgnoringAsciiCase(p, "standalone")) {
             std::string* value = isEncoding ? encoding : nullptr;
             if (value)
                 value->clear();
@@ -354,15 +295,8 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
     return nullptr;
 }
 
-// TinyXML's mode after its first top-level declaration: UTF-8 for an empty encoding or one that
-// begins with "utf-8" or "utf8" in any case, legacy otherwise.
-bool encodingMeansUtf8(const std::string& encoding) {
-    const char* name = encoding.c_str();
-    return !*name || startsWithIgnoringCase(name, "UTF-8") || startsWithIgnoringCase(name, "UTF8");
-}
-
 Node identify(const char* p) {
-    if (startsWithIgnoringCase(p, "<?xml"))
+    if (startsWithIgnoringAsciiCase(p, "<?xml"))
         return Node::declaration;
     if (startsWith(p, "<!--"))
         return Node::comment;
@@ -407,7 +341,7 @@ bool xmlWithinLimits(const char* body, const XmlLimits& limits) {
                 std::string encoding;
                 p = skipDeclaration(p, reading, decidesEncoding ? &encoding : nullptr);
                 if (p && decidesEncoding) {
-                    reading.utf8 = encodingMeansUtf8(encoding);
+                    reading.utf8 = encodingMeansUtf8(encoding.c_str());
                     reading.encodingKnown = true;
                 }
                 break;

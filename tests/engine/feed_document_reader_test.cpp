@@ -191,6 +191,8 @@ TEST(FeedDocumentReader, UnparsableBodiesLeaveTheFeedAlone) {
     }
 }
 
+// Sloppy feeds write a bare '&' ("AT&T", "?a=1&b=2"): it stays as the text has it, while the
+// references XML knows are still decoded. These texts are ASCII, so either encoding gives them.
 TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
     // "@" stands for the element's name; the same markup is tried in all six fields.
     const struct {
@@ -207,52 +209,31 @@ TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
         {"<@/>", ""},
         {"", ""},
         {"<@>First</@><@>Second</@>", "First"},
-    };
-    for (const auto& c : cases) {
-        std::string fields;
-        for (const char* name : {"title", "link", "description"})
-            fields += replaceAll(c.markup, "@", name);
-        const std::string body = "<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>";
-        auto feed = earlierFeed();
-        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << body;
-        for (const char* text : {feed->title(), feed->link(), feed->description()}) {
-            ASSERT_NE(text, nullptr);
-            EXPECT_STREQ(text, c.text) << body;
-        }
-        expectItems(*feed, {{c.text, c.text, c.text}});
-    }
-}
-
-// Sloppy feeds write a bare '&' ("AT&T", "?a=1&b=2"): it stays as the text has it, in every
-// field and whatever the encoding, while the references XML knows are still decoded.
-TEST(FeedDocumentReader, AnAmpersandThatStartsNoReferenceStaysInTheText) {
-    const struct {
-        const char* markup;
-        const char* text;
-    } cases[] = {
-        {"&", "&"},
-        {"http://x.example.org/?a=1&b=2", "http://x.example.org/?a=1&b=2"},
-        {"AT&T news, Q&A", "AT&T news, Q&A"},
-        {"&amp; &#38; &#x26; &#X26;", "& & & &#X26;"},
-        {"&lt;&gt;&quot;&apos;&amp", "<>\"'&amp"},
-        {"&unknown; &nbsp;", "&unknown; &nbsp;"},
-        {"at the end &", "at the end &"},
-        {"&& &&amp;&", "&& &&&"},
-        {"&# &#; &#x; &#x4g; &#12a; &#65 &#-1;", "&# &#; &#x; &#x4g; &#12a; &#65 &#-1;"},
-        {"&#65;&#", "A&#"},
-        {"&#1114112; &#x110000; &#99999999999999999999;", "&#1114112; &#x110000; &#99999999999999999999;"},
+        {"<@>&</@>", "&"},
+        {"<@>http://x.example.org/?a=1&b=2</@>", "http://x.example.org/?a=1&b=2"},
+        {"<@>AT&T news, Q&A</@>", "AT&T news, Q&A"},
+        {"<@>&amp; &#38; &#x26; &#X26;</@>", "& & & &#X26;"},
+        {"<@>&lt;&gt;&quot;&apos;&amp</@>", "<>\"'&amp"},
+        {"<@>&unknown; &nbsp;</@>", "&unknown; &nbsp;"},
+        {"<@>at the end &</@>", "at the end &"},
+        {"<@>&& &&amp;&</@>", "&& &&&"},
+        {"<@>&# &#; &#x; &#x4g; &#12a; &#65 &#-1;</@>", "&# &#; &#x; &#x4g; &#12a; &#65 &#-1;"},
+        {"<@>&#65;&#</@>", "A&#"},
+        {"<@>&#1114112; &#x110000; &#99999999999999999999;</@>", "&#1114112; &#x110000; &#99999999999999999999;"},
     };
     for (const char* prologue : {"", "<?xml version='1.0' encoding='UTF-8'?>"}) {
         for (const auto& c : cases) {
-            const std::string field = std::string(">") + c.markup + "</";
-            const std::string fields = "<title" + field + "title><link" + field + "link><description" + field +
-                                       "description>";
+            std::string fields;
+            for (const char* name : {"title", "link", "description"})
+                fields += replaceAll(c.markup, "@", name);
             const std::string body =
-                std::string(prologue) + "<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>";
+                prologue + ("<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>");
             auto feed = earlierFeed();
             ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << body;
-            for (const char* text : {feed->title(), feed->link(), feed->description()})
+            for (const char* text : {feed->title(), feed->link(), feed->description()}) {
+                ASSERT_NE(text, nullptr);
                 EXPECT_STREQ(text, c.text) << body;
+            }
             expectItems(*feed, {{c.text, c.text, c.text}});
         }
     }
