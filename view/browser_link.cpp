@@ -3,6 +3,8 @@
 // argument of the browser's command and add arguments of its own.
 #include "view/browser_link.h"
 
+#include "engine/ascii_case.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -84,7 +86,7 @@ void backslashesAsSlashes(char* link) {
 }
 
 bool namesWebScheme(const char* link) {
-    return _strnicmp(link, "http://", 7) == 0 || _strnicmp(link, "https://", 8) == 0;
+    return startsWithIgnoringAsciiCase(link, "http://") || startsWithIgnoringAsciiCase(link, "https://");
 }
 
 } // namespace
