@@ -4,6 +4,8 @@
 // the feed gives.
 #include "view/browser_link.h"
 
+#include "tests/support/address_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,15 +15,6 @@
 namespace {
 
 constexpr uint32_t utf8 = 65001;
-
-// The host of an address as handed to the browser, which holds no '\', tab or line break: after
-// "//", up to the path, query or fragment, behind the last '@' (the user information's end).
-std::string hostOf(const std::string& address) {
-    const size_t start = address.find("//") + 2;
-    const std::string authority = address.substr(start, address.find_first_of("/?#", start) - start);
-    const size_t at = authority.rfind('@');
-    return at == std::string::npos ? authority : authority.substr(at + 1);
-}
 
 struct LinkCase {
     const char* link;
