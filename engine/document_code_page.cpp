@@ -43,7 +43,7 @@ const struct {
 bool tableWord(const char* name, char (&word)[32]) {
     size_t length = 0;
     for (; *name; ++name) {
-        if (*name == ' ' || length + 2 > sizeof word)
+        if (*name == ' ' || length + 2 >= sizeof word) // room for the blank and the zero
             return false;
         word[length++] = foldAsciiCase(*name);
     }

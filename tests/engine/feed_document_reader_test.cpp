@@ -325,6 +325,7 @@ TEST(FeedDocumentReader, TheLinksCodePageIsTheDocumentsEncoding) {
         {"<?xml version='1.0' encoding='Shift_JIS'?>", 932},
         {"<?xml version='1.0' encoding='x-unheard-of'?>", 0},
         {"<?xml version='1.0' encoding='iso-8859-1 '?>", 0},
+        {"<?xml version='1.0' encoding='windows-1252-and-then-some-more-letters'?>", 0},
         {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>", 65001},
         {"<!-- first --><?xml version='1.0' encoding='ISO-8859-1'?>", 1252},
     };
