@@ -121,23 +121,65 @@ int sequenceLength(unsigned char lead) {
     return 1;
 }
 
-// TinyXML's own reading of an entity reference, so that the scan steps over references exactly
-// as the parser does (this build's TinyXML reads them forward and keeps an '&' that starts none).
+struct NamedEntity {
+    const char* text;
+    int length;
+    char character;
+};
+
+// The five TinyXML knows, told apart by the letters after the '&' (text is full of them).
+const NamedEntity* namedEntityAt(const char* p) {
+    static const NamedEntity amp = {"&amp;", 5, '&'}, lt = {"&lt;", 4, '<'}, gt = {"&gt;", 4, '>'},
+                             quot = {"&quot;", 6, '"'}, apos = {"&apos;", 6, '\''};
+    const NamedEntity* entity;
+    switch (p[1]) {
+    case 'a':
+        entity = p[2] == 'm' ? &amp : &apos;
+        break;
+    case 'l':
+        entity = &lt;
+        break;
+    case 'g':
+        entity = &gt;
+        break;
+    case 'q':
+        entity = &quot;
+        break;
+    default:
+        return nullptr;
+    }
+    return startsWith(p, entity->text) ? entity : nullptr;
+}
+
+// TinyXML's own reading of an entity reference, so that the scan steps over character references
+// and an '&' that starts none exactly as the parser does (this build's TinyXML reads references
+// forward and keeps such an '&').
 struct TinyXmlEntities : TiXmlBase {
     static const char* read(const char* p, char* value, int* length) {
         return GetEntity(p, value, length, TIXML_ENCODING_UNKNOWN);
     }
 };
 
-// Past an entity reference, or an '&' that starts none, as TiXmlBase::GetEntity reads it.
-// `decoded` receives the character as TinyXML stores it while no encoding is known.
-const char* skipEntity(const char* p, std::string* decoded) {
+// Past a character reference, or an '&' that starts none, as TiXmlBase::GetEntity reads it.
+const char* skipOtherEntity(const char* p, std::string* decoded) {
     char value[4] = {};
     int length = 0;
     const char* next = TinyXmlEntities::read(p, value, &length);
     if (decoded)
         decoded->append(value, static_cast<size_t>(length));
     return next;
+}
+
+// Past an entity reference, or an '&' that starts none; the five named ones, which text is full
+// of, without a call. `decoded` receives the character as TinyXML stores it while no encoding is
+// known.
+const char* skipEntity(const char* p, std::string* decoded) {
+    if (const NamedEntity* entity = namedEntityAt(p)) {
+        if (decoded)
+            decoded->push_back(entity->character);
+        return p + entity->length;
+    }
+    return skipOtherEntity(p, decoded);
 }
 
 // Past one character of text as TiXmlBase::GetChar steps it, or null where TinyXML stops.
