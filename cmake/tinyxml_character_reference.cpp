@@ -1,3 +1,6 @@
+	// tinyxml_character_reference.cpp — the branch of TiXmlBase::GetEntity that reads character
+	// references in this build's copy of TinyXML; cmake/tinyxml.cmake puts it in place of the
+	// original's, inside the function.
 	// A character reference: "&#" and decimal digits, or "&#x" and hexadecimal digits, then ';'.
 	// Read forward, so that a reference without its ';' costs only its own digits; anything else,
 	// a number beyond the last code point too, is no reference and leaves the '&' to the entity
