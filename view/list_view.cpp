@@ -37,7 +37,8 @@ void openSelectedLink() {
         FeedLock lock;
         if (state.selectedIndex < 0 || state.selectedIndex >= displayLineCount())
             return;
-        if (!browserLink(displayLineAt(state.selectedIndex).link, link))
+        const DisplayLine& line = displayLineAt(state.selectedIndex);
+        if (!browserLink(line.link, line.linkCodePage, link))
             return;
     }
     ShellExecuteA(frameState()->window, "open", link.text, nullptr, nullptr, SW_SHOW);

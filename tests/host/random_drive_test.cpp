@@ -24,6 +24,7 @@
 #include "host/shell/host_menu.h"
 #include "host/shell/message_routes.h"
 #include "plugin_identity.h"
+#include "tests/support/address_host.h"
 #include "tests/support/wine_path.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,9 @@ bool writesSettings(const std::string& text) {
 }
 
 // The browser's stand-in: the plugin's ShellExecuteA. A link is one safe argument when it is a
-// web address of at most 2083 bytes made only of what an address may hold as it is.
+// web address of at most 2083 bytes made only of what an address may hold as it is; and it never
+// names evil.example as its host, which the served links hide behind backslashes that a browser
+// reads as slashes.
 struct BrowserRecord {
     std::vector<std::string> forwarded; // handed on to the registered recorder
     std::vector<std::string> faults;
@@ -118,7 +121,8 @@ bool safeBrowserArgument(const char* link) {
 HINSTANCE WINAPI recordShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                     INT show) {
     const bool openVerb = !verb || strcmp(verb, "open") == 0;
-    if (!file || !openVerb || (parameters && *parameters) || !safeBrowserArgument(file)) {
+    if (!file || !openVerb || (parameters && *parameters) || !safeBrowserArgument(file) ||
+        _stricmp(hostOf(file).c_str(), "evil.example") == 0) {
         browser.faults.push_back("the browser was handed verb \"" + printable(verb ? verb : "(null)") + "\" file \"" +
                                  printable(file ? file : "(null)") + "\" parameters \"" +
                                  printable(parameters ? parameters : "(null)") + "\"");

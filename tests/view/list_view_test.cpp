@@ -274,33 +274,40 @@ TEST_F(ListViewTest, ClickSelectsTheLineUnderItOrClearsTheSelection) {
     EXPECT_EQ(listViewState().topIndex, 3);
 }
 
-// The window's lines should reach the shell only as web addresses, whatever a document holds.
+// The window's lines should reach the shell only as web addresses, whatever a document holds,
+// as a browser reads them, in the UTF-8 form of their feed's code page.
 struct LinkCase {
     const char* link;
-    bool opened;
+    uint32_t codePage;
+    const char* opened; // nullptr: not opened
 };
 const LinkCase linkCases[] = {
-    {"http://example.org/a", true},
-    {"https://example.org/b?c=1&d=2", true},
-    {"HTTP://EXAMPLE.ORG/C", true},
-    {"HtTpS://example.org/d", true},
-    {"C:\\Windows\\System32\\calc.exe", false},
-    {"calc.exe", false},
-    {"file:///C:/Windows/notepad.exe", false},
-    {"FILE://server/share/run.exe", false},
-    {"\\\\server\\share\\run.exe", false},
-    {"javascript:alert(1)", false},
-    {"mailto:someone@example.org", false},
-    {"ftp://example.org/", false},
-    {" http://example.org/", false},
-    {"http:example.org", false},
-    {"http:/example.org", false},
-    {"", false},
+    {"http://example.org/a", 65001, "http://example.org/a"},
+    {"https://example.org/b?c=1&d=2", 65001, "https://example.org/b?c=1&d=2"},
+    {"HTTP://EXAMPLE.ORG/C", 65001, "HTTP://EXAMPLE.ORG/C"},
+    {"HtTpS://example.org/d", 65001, "HtTpS://example.org/d"},
+    {"http://example.org/caf\xc3\xa9", 65001, "http://example.org/caf%C3%A9"},
+    {"http://example.org/caf\xe9", 1252, "http://example.org/caf%C3%A9"},
+    {"http://example.org\\@evil.example/", 65001, "http://example.org/@evil.example/"},
+    {"C:\\Windows\\System32\\calc.exe", 65001, nullptr},
+    {"calc.exe", 65001, nullptr},
+    {"file:///C:/Windows/notepad.exe", 65001, nullptr},
+    {"FILE://server/share/run.exe", 65001, nullptr},
+    {"\\\\server\\share\\run.exe", 65001, nullptr},
+    {"javascript:alert(1)", 65001, nullptr},
+    {"mailto:someone@example.org", 65001, nullptr},
+    {"ftp://example.org/", 65001, nullptr},
+    {" http://example.org/", 65001, "http://example.org/"},
+    {"http:example.org", 65001, nullptr},
+    {"http:/example.org", 65001, nullptr},
+    {"", 65001, nullptr},
 };
 
 TEST(ListViewLinks, OnlyWebAddressesAreOpenable) {
-    for (const LinkCase& c : linkCases)
-        EXPECT_EQ(isOpenableLink(c.link), c.opened) << '"' << c.link << '"';
+    for (const LinkCase& c : linkCases) {
+        BrowserLink out;
+        EXPECT_EQ(browserLink(c.link, c.codePage, out), c.opened != nullptr) << '"' << c.link << '"';
+    }
 }
 
 struct ShellCall {
@@ -367,8 +374,12 @@ TEST_F(ListViewTest, EnterAndDoubleClickOpenOnlyWebLinksOfTheSelectedLine) {
     waitForControlUp();
     for (const LinkCase& c : linkCases) {
         SCOPED_TRACE(std::string("\"") + c.link + "\"");
+        {
+            FeedLock lock;
+            feedList().at(0).linkCodePage = c.codePage;
+        }
         giveItems(0, 3, {"http://example.org/first", c.link, "http://example.org/third"});
-        const std::vector<std::string> expected = c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{};
+        const std::vector<std::string> expected = c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{};
 
         shellCalls.clear();
         setIndices(2, 0);
