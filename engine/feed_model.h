@@ -73,6 +73,9 @@ public:
 
     bool enabled;
     int32_t maxItems = 0; // assigned by the creator right after construction
+    // When the worker last stored a document for this feed: UTC in FILETIME units, 0 for never
+    // since the settings were read.
+    uint64_t lastStoredTime = 0;
 
 private:
     FeedText captionText;

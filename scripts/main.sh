@@ -53,7 +53,10 @@ if [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
     done
     serve_second_version
     echo "The news feed has a new edition now; the timer's next update (within a minute) announces it:"
-    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | stdbuf -oL iconv -f CP1252 -t UTF-8
+    # iconv converts only once its input ends: each announcement is converted on its own, as it comes.
+    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | while IFS= read -r line; do
+        printf '%s\n' "$line" | iconv -f CP1252 -t UTF-8
+    done
     wait "$host_pid"
     exit 0
 fi

@@ -636,14 +636,15 @@ TEST_F(ListPictureTest, NoTitleBarWhenSwitchedOff) {
     EXPECT_EQ(countColour(picture, WINDOW_COLOUR, top), area(top));
 }
 
-TEST_F(ListPictureTest, ListCoversTheTitleBarBelowATopMarginSmallerThanTheFont) {
+TEST_F(ListPictureTest, TheListStartsBelowATitleBarTallerThanTheTopMargin) {
     ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.showTitlebar: true\nSkimlet.margin.top: 4\n"));
-    const RECT barAboveList = {100, 0, WIDTH, 4};
-    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barAboveList), area(barAboveList));
-    const RECT barBesideList = {WIDTH - 10, 4, WIDTH, 10};
-    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barBesideList), area(barBesideList));
-    const RECT listOverBar = {100, 4, WIDTH - 10, 6}; // above the first row's text
-    EXPECT_EQ(countColour(picture, LIST_COLOUR, listOverBar), area(listOverBar));
+    // The 10-pixel title bar is whole: right of its text, from the top to its bottom edge.
+    const RECT bar = {100, 0, WIDTH, 10};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, bar), area(bar));
+    const RECT listBelowBar = {100, 10, WIDTH - 10, 12}; // above the first row's text
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, listBelowBar), area(listBelowBar));
+    EXPECT_EQ(listViewState().listAreaHeight, HEIGHT - 10 - 10) << "the list is laid out below the bar";
+    EXPECT_EQ(hitTestLine(WIDTH / 2, 10 + 2 + 1), 0) << "the first line is hit where it is drawn";
 }
 
 TEST_F(ListPictureTest, EmptyListShowsOnlyTheBackgroundAndTheTitleBar) {
@@ -694,7 +695,9 @@ protected:
             sendKey(VK_NEXT);
             EXPECT_EQ(listViewState().selectedIndex, listViewState().textAreaHeight / lineHeight);
             EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + 1), listViewState().topIndex);
-            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + lineHeight), listViewState().topIndex + 1);
+            // Only whole rows are drawn and hit: the second needs room for two.
+            const bool secondRowDrawn = listViewState().textAreaHeight / lineHeight >= 2;
+            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + lineHeight), secondRowDrawn ? listViewState().topIndex + 1 : -1);
         }
         // The title bar, above a top margin larger than any of these fonts, is one font high.
         const devhost::Picture picture = composedPicture();
