@@ -53,10 +53,7 @@ if [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
     done
     serve_second_version
     echo "The news feed has a new edition now; the timer's next update (within a minute) announces it:"
-    # iconv converts only once its input ends: each announcement is converted on its own, as it comes.
-    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | while IFS= read -r line; do
-        printf '%s\n' "$line" | iconv -f CP1252 -t UTF-8
-    done
+    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | bash "$repo/scripts/ansi-lines.sh"
     wait "$host_pid"
     exit 0
 fi
