@@ -43,6 +43,9 @@ LRESULT CALLBACK tipProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 bool ensureTip(HWND owner) {
+    // A tip goes with its owner: the slit, for a docked plugin, may have been destroyed first.
+    if (tip && !IsWindow(tip))
+        tip = nullptr;
     if (tip)
         return true;
     HINSTANCE instance = frameState()->instance;
@@ -120,7 +123,7 @@ bool lineTipShown() {
 }
 
 void destroyLineTip() {
-    if (tip)
+    if (tip && IsWindow(tip))
         DestroyWindow(tip);
     tip = nullptr;
     shownText.clear();

@@ -143,11 +143,14 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
     return true;
 }
 
-std::string pathOf(const Step& step) {
-    std::string path = step.rest;
+// The file a capture step writes: the rest of the line, without trailing blanks.
+bool outputPath(const Step& step, std::string& path, std::string& error) {
+    path = step.rest;
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
         path.pop_back();
-    return path;
+    if (path.empty())
+        error = "expects a file name";
+    return !path.empty();
 }
 
 bool samePicture(const Picture& a, const Picture& b) {
@@ -459,13 +462,9 @@ public:
     }
 
     bool capture(const Step& step, std::string& error) {
-        const std::string path = pathOf(step);
-        if (path.empty()) {
-            error = "expects a file name";
-            return false;
-        }
+        std::string path;
         Picture picture;
-        return pictureOfPlugin(picture, error) && writePicture(path, picture, error);
+        return outputPath(step, path, error) && pictureOfPlugin(picture, error) && writePicture(path, picture, error);
     }
 
     bool hover(const Step& step, std::string& error) {
@@ -533,13 +532,9 @@ public:
 
     bool capturePopup(const Step& step, std::string& error) {
         HWND window = target(error);
-        const std::string path = pathOf(step);
-        if (!window)
+        std::string path;
+        if (!window || !outputPath(step, path, error))
             return false;
-        if (path.empty()) {
-            error = "expects a file name";
-            return false;
-        }
         HWND popup = visibleOtherWindow(window);
         if (!popup) {
             error = "no other window of the plugin is shown";
@@ -552,13 +547,9 @@ public:
     // The screen around the plugin window and its shown other windows, as a person sees them.
     bool captureScreen(const Step& step, std::string& error) {
         HWND window = target(error);
-        const std::string path = pathOf(step);
-        if (!window)
+        std::string path;
+        if (!window || !outputPath(step, path, error))
             return false;
-        if (path.empty()) {
-            error = "expects a file name";
-            return false;
-        }
         pumpMessages();
         RECT area;
         GetWindowRect(window, &area);
