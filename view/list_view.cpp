@@ -47,12 +47,16 @@ bool isBreak(char c) {
     return c == '\n' || c == '\r';
 }
 
-// Word-wraps text onto rows of rowHeight from rect's top; the last row that is cut ends in an
-// ellipsis, as the titles do.
-void drawWrapped(HDC dc, const char* text, const RECT& rect, int32_t rows, int32_t rowHeight) {
+// Word-wraps text onto rows of rowHeight from rect's top, as many as start above areaBottom
+// (a description may have more rows than the list area shows); the last row that is cut ends in
+// an ellipsis, as the titles do.
+void drawWrapped(HDC dc, const char* text, const RECT& rect, int32_t descriptionRows, int32_t rowHeight,
+                 int32_t areaBottom) {
     const int32_t width = rect.right - rect.left;
-    if (width <= 0)
+    if (width <= 0 || rowHeight <= 0 || areaBottom <= rect.top)
         return;
+    const int64_t startingInArea = (int64_t{areaBottom} - rect.top + rowHeight - 1) / rowHeight;
+    const int32_t rows = static_cast<int32_t>(descriptionRows < startingInArea ? descriptionRows : startingInArea);
     for (int32_t row = 0; row < rows && *text; ++row) {
         const int64_t top = int64_t{rect.top} + int64_t{row} * rowHeight;
         RECT line = {rect.left, saturated(top), rect.right, saturated(top + rowHeight)};
@@ -326,7 +330,7 @@ void paintLines(HDC dc, const ListViewState& view, const FeedSettings& settings,
             setSelectedTextColour(dc, settings.selectStyle);
         else
             setStyleTextColor(dc, settings.descriptionStyle);
-        drawWrapped(dc, line.description, rect, settings.descriptionLines, settings.fontHeight);
+        drawWrapped(dc, line.description, rect, settings.descriptionLines, settings.fontHeight, view.listAreaHeight);
     }
 }
 
