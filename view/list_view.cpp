@@ -28,6 +28,7 @@ GdiObject<HPEN> pen; // the separator pen
 GdiObject<HFONT> boldFont;
 GdiObject<HFONT> underlinedFont;
 GdiObject<HFONT> boldUnderlinedFont;
+std::string lastRow;        // a description's last row, kept so that painting allocates nothing
 int32_t hoverIndex = -1;    // the line under the pointer, -1 for none
 bool trackingLeave = false; // a WM_MOUSELEAVE is asked for
 
@@ -63,13 +64,14 @@ void drawWrapped(HDC dc, const char* text, const RECT& rect, int32_t description
         const size_t length = measuredLength(text, width);
         if (row == rows - 1) {
             // The last row shows what is left on one line; line breaks there read as blanks.
-            std::string rest(text, length);
-            for (char& c : rest)
+            lastRow.assign(text, length);
+            for (char& c : lastRow)
                 if (isBreak(c) || c == '\t')
                     c = ' ';
             if (text[length])
-                rest += "...";
-            DrawTextA(dc, rest.c_str(), static_cast<int>(rest.size()), &line, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+                lastRow += "...";
+            DrawTextA(dc, lastRow.c_str(), static_cast<int>(lastRow.size()), &line,
+                      DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
             return;
         }
         int fit = 0;
@@ -371,6 +373,7 @@ HPEN separatorPen() {
 
 void releaseListView() {
     destroyLineTip();
+    std::string().swap(lastRow);
     hoverIndex = -1;
     trackingLeave = false;
     pen.reset();
