@@ -1,6 +1,8 @@
 // line_tip_text.cpp — the texts of the line tip.
 #include "view/line_tip_text.h"
 
+#include "engine/bounded_format.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -22,17 +24,21 @@ void appendBounded(std::string& out, const char* text) {
         out += "...";
 }
 
-std::string localTime(uint64_t fileTime) {
+// The user's short date and time of a UTC file time; "?" when it cannot be shown.
+void appendLocalTime(std::string& out, uint64_t fileTime) {
     FILETIME utc = {static_cast<DWORD>(fileTime), static_cast<DWORD>(fileTime >> 32)};
     FILETIME local;
     SYSTEMTIME time;
-    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time))
-        return "?";
-    char date[64] = {}, clock[64] = {};
-    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, sizeof date) ||
-        !GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock))
-        return "?";
-    return std::string(date) + " " + clock;
+    char date[64], clock[64];
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time) ||
+        !GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &time, nullptr, date, sizeof date) ||
+        !GetTimeFormatA(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &time, nullptr, clock, sizeof clock)) {
+        out += '?';
+        return;
+    }
+    out += date;
+    out += ' ';
+    out += clock;
 }
 
 } // namespace
@@ -48,35 +54,36 @@ std::string itemTipText(const char* title, const char* description) {
     return out;
 }
 
-std::string failureOf(const Feed& feed) {
+const char* failureOf(const Feed& feed) {
     // A failed update leaves the caption followed by the status text as the title.
     const size_t captionLength = std::strlen(feed.caption());
     const char* title = feed.title();
-    if (std::strncmp(title, feed.caption(), captionLength) != 0)
-        return std::string();
-    const char* rest = title + captionLength;
-    if (std::strncmp(rest, FAILURE_MARK, std::strlen(FAILURE_MARK)) != 0)
-        return std::string();
-    return rest + std::strlen(FAILURE_MARK);
+    const size_t markLength = std::strlen(FAILURE_MARK);
+    if (std::strncmp(title, feed.caption(), captionLength) != 0 ||
+        std::strncmp(title + captionLength, FAILURE_MARK, markLength) != 0)
+        return "";
+    return title + captionLength + markLength;
 }
 
 std::string headerTipText(const Feed& feed) {
     std::string out;
-    if (*feed.url())
-        appendBounded(out, feed.url());
-    else
-        out += "(no address)";
-    out += "\r\n";
-    const std::string failure = failureOf(feed);
-    if (!failure.empty()) {
-        out += "Last update failed: ";
-        appendBounded(out, failure.c_str());
+    appendBounded(out, *feed.url() ? feed.url() : "(no address)");
+    const char* failure = failureOf(feed);
+    if (*failure) {
+        out += "\r\nLast update failed: ";
+        appendBounded(out, failure);
     } else if (feed.lastStoredTime == 0) {
-        out += "Not read yet";
+        out += "\r\nNot read yet";
     } else {
-        out += std::to_string(feed.itemCount()) + (feed.itemCount() == 1 ? " item" : " items");
+        char count[32];
+        formatCut(count, sizeof count, "\r\n%d item%s", static_cast<int>(feed.itemCount()),
+                  feed.itemCount() == 1 ? "" : "s");
+        out += count;
     }
     out += "\r\nLast read: ";
-    out += feed.lastStoredTime ? localTime(feed.lastStoredTime) : std::string("never");
+    if (feed.lastStoredTime)
+        appendLocalTime(out, feed.lastStoredTime);
+    else
+        out += "never";
     return out;
 }

@@ -18,5 +18,5 @@ std::string itemTipText(const char* title, const char* description);
 // and when its last document was stored, in the user's date and time format.
 std::string headerTipText(const Feed& feed);
 // The status text of a feed whose last update failed ("Unable to download data from server"),
-// or empty when it did not fail.
-std::string failureOf(const Feed& feed);
+// or an empty text when it did not fail; it lives as long as the feed's title.
+const char* failureOf(const Feed& feed);

@@ -46,7 +46,7 @@ TEST(LineTipText, AFailureIsReadFromTheStatusAfterTheCaption) {
         SCOPED_TRACE(c.title);
         Feed feed(c.caption, "http://example.org/", true);
         feed.setTitle(c.title);
-        EXPECT_EQ(failureOf(feed), c.expected);
+        EXPECT_STREQ(failureOf(feed), c.expected);
     }
 }
 
