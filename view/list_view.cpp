@@ -6,6 +6,7 @@
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "engine/owners.h"
+#include "engine/update_worker.h"
 #include "frame/window_surface.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
@@ -173,8 +174,11 @@ void showTipOfHover(HWND window) {
     showLineTip(window, tipTextOf(hoverIndex), pointer);
 }
 
-// The pointer now rests on line index (-1: none): the highlight and the tip follow it.
+// The pointer now rests on line index (-1: none): the highlight and the tip follow it. From
+// the stop on, until the next start, no tip is made: the stop has destroyed it for good.
 void hoverOver(HWND window, int32_t index) {
+    if (updateShutdownBegun())
+        index = -1;
     if (index == hoverIndex)
         return;
     hoverIndex = index;
@@ -372,6 +376,7 @@ HPEN separatorPen() {
 }
 
 void releaseListView() {
+    KillTimer(frameState()->window, TIP_TIMER);
     destroyLineTip();
     std::string().swap(lastRow);
     hoverIndex = -1;
