@@ -28,7 +28,7 @@ void paintTip(HWND window) {
     SetTextColor(paint.get(), GetSysColor(COLOR_INFOTEXT));
     InflateRect(&client, -PADDING, -PADDING);
     DrawTextA(paint.get(), shownText.c_str(), static_cast<int>(shownText.size()), &client,
-              DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
 }
 
 LRESULT CALLBACK tipProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -72,7 +72,7 @@ SIZE tipSize(const RECT& work) {
     Selection font(screen.get(), hostState()->font.get());
     RECT text = {0, 0, MAX_WIDTH, 0};
     DrawTextA(screen.get(), shownText.c_str(), static_cast<int>(shownText.size()), &text,
-              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
     RECT outer = {0, 0, text.right + 2 * PADDING, text.bottom + 2 * PADDING};
     AdjustWindowRectEx(&outer, WS_POPUP | WS_BORDER, FALSE, WS_EX_TOOLWINDOW);
     SIZE size = {outer.right - outer.left, outer.bottom - outer.top};
