@@ -76,6 +76,9 @@ public:
     // The code page of the feed's link and its items' links, which keep the document's bytes;
     // the document reader sets it with them. UTF-8 (65001) until a document says otherwise.
     uint32_t linkCodePage = 65001;
+    // When the worker last stored a document for this feed: UTC in FILETIME units, 0 for never
+    // since the settings were read.
+    uint64_t lastStoredTime = 0;
 
 private:
     FeedText captionText;

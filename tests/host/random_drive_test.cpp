@@ -19,6 +19,7 @@
 #include "host/host_runtime.h"
 #include "host/probes/import_patch.h"
 #include "host/probes/plugin_input.h"
+#include "host/probes/plugin_windows.h"
 #include "host/shell/call_records.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/host_menu.h"
@@ -392,6 +393,16 @@ private:
             devhost::Modifiers held = modifiers(8);
             begin(n, "key " + name + modifierWords(held));
             devhost::keyInput(target, key, held);
+        } else if (kind < 33) {
+            // The pointer rests on a line (its tip comes after a while) or leaves the window.
+            if (random.percent(75)) {
+                POINT p = point(target);
+                begin(n, "hover " + at(p));
+                devhost::hoverInput(target, p);
+            } else {
+                begin(n, "leave");
+                devhost::leaveInput();
+            }
         } else if (kind < 37) {
             const int notches = random.percent(80) ? random.between(-5, 5) : random.between(-60, 60);
             devhost::Modifiers held = modifiers(10);
@@ -489,6 +500,10 @@ private:
         const bool reload = random.percent(15);
         begin(n, std::string("stop, ") + (reload ? "unload, load, " : "") + "start " + names[mode]);
         devhost::stopPlugin(plugin);
+        if (!devhost::otherPluginWindows(nullptr).empty()) {
+            failure = "a window of the plugin (its tip) outlived endPlugin";
+            return;
+        }
         if (reload) {
             devhost::unloadPlugin(plugin);
             ++figures.reloads;
