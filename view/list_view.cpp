@@ -128,7 +128,11 @@ ListExtent currentExtent() {
 
 // Called with the feed lock held.
 bool opensLink(int32_t index) {
-    return index >= 0 && index < displayLineCount() && isOpenableLink(displayLineAt(index).link);
+    if (index < 0 || index >= displayLineCount())
+        return false;
+    const DisplayLine& line = displayLineAt(index);
+    BrowserLink link;
+    return browserLink(line.link, line.linkCodePage, link);
 }
 
 void openSelectedLink() {
@@ -320,7 +324,7 @@ void paintLines(HDC dc, const ListViewState& view, const FeedSettings& settings,
         else
             setStyleTextColor(dc, settings.listStyle);
         {
-            Selection font(dc, titleFont(line.isHeader, i == hoverIndex && isOpenableLink(line.link)));
+            Selection font(dc, titleFont(line.isHeader, i == hoverIndex && opensLink(i)));
             DrawTextA(dc, line.title, static_cast<int>(std::strlen(line.title)), &rect,
                       DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
