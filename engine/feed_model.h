@@ -46,9 +46,9 @@ public:
 
     void clearItems();
     void addItem(std::unique_ptr<FeedItem> item);
-    // Takes the other feed's title, link, description and items in place of its own, which the
-    // other feed gets in exchange; allocates nothing unless one of them is updating. Neither keeps
-    // the status of a failed update.
+    // Takes the other feed's title, link, description, links' code page and items in place of its
+    // own, which the other feed gets in exchange; allocates nothing unless one of them is
+    // updating. Neither keeps the status of a failed update.
     void takeDocumentFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }
@@ -84,6 +84,12 @@ public:
 
     bool enabled;
     int32_t maxItems = 0; // assigned by the creator right after construction
+    // The code page of the feed's link and its items' links, which keep the document's bytes;
+    // the document reader sets it with them. UTF-8 (65001) until a document says otherwise.
+    uint32_t linkCodePage = 65001;
+    // When the worker last stored a document for this feed: UTC in FILETIME units, 0 for never
+    // since the settings were read.
+    uint64_t lastStoredTime = 0;
 
 private:
     void composeHeader();

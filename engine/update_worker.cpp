@@ -72,6 +72,12 @@ void endStepFailed(Feed& feed, FeedOutcome outcome) {
     run.report->showChanges();
 }
 
+uint64_t currentFileTime() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
 // Positions of the parsed items whose links the feed lacked, in document order, at most limit of
 // them. The feed's items change only on this thread, so they are read without the lock. False
 // when the abort came first.
@@ -98,6 +104,7 @@ std::string storeDocument(Feed& feed, Feed& parsed) {
         FeedLock lock;
         feed.endUpdate();
         feed.takeDocumentFrom(parsed);
+        feed.lastStoredTime = currentFileTime();
         run.report->feedsChanged();
         caption = feed.caption();
     }

@@ -61,7 +61,7 @@ class StartAndUpdate(unittest.TestCase):
         enabled = [feed.caption for feed in feeds() if feed.enabled]
         shown = [line for caption in enabled for line in (caption, "(not updated yet)")]
         self.assertEqual(titles(out.lines), shown)
-        self.assertEqual(descriptions(out.lines), [""] * len(shown))
+        self.assertEqual(descriptions(out.lines), [], "no feed has a description yet")
         shot = picture.read_png(self.sandbox.path("start.png"))
         geometry = self.geometry(settings, 0)
         self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), list(range(0, len(shown), 2)))
@@ -87,8 +87,9 @@ class StartAndUpdate(unittest.TestCase):
                   "Broken - ERROR: Error parsing XML file", "Down - ERROR: Unable to download data from server"]
         self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:3]] + failed +
                          [science.title] + [e.title for e in science.entries])
-        self.assertEqual(descriptions(out.lines), [news.description] + [e.description for e in news.entries[:3]] +
-                         [""] * len(failed) + [science.description] + [e.description for e in science.entries])
+        expected = [news.description] + [e.description for e in news.entries[:3]] + [science.description] + \
+            [e.description for e in science.entries]
+        self.assertEqual(descriptions(out.lines), [text for text in expected if text])
         # One separator under each header line; every line's title row carries text.
         shot = picture.read_png(self.sandbox.path("updated.png"))
         geometry = self.geometry(settings, 1)

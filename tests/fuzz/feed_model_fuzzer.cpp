@@ -29,6 +29,7 @@ struct ModelFeed {
     bool updating = false;
     bool updated = false;
     std::string header() const { return (title.empty() ? caption : title) + (updating ? updatingMark : ""); }
+    uint32_t linkCodePage = 65001;
 };
 
 class Input {
@@ -55,8 +56,8 @@ private:
 
 void requireSameFeed(const Feed& feed, const ModelFeed& model) {
     require(model.caption == feed.caption() && model.title == feed.title() && model.link == feed.link() &&
-                model.description == feed.description(),
-            "a feed's texts differ from the model's");
+                model.description == feed.description() && model.linkCodePage == feed.linkCodePage,
+            "a feed's texts or its links' code page differ from the model's");
     require(feed.itemCount() == static_cast<int32_t>(model.items.size()), "a feed's item count differs");
     for (int32_t i = 0; i < feed.itemCount(); ++i) {
         const FeedItem& item = feed.itemAt(i);
@@ -83,7 +84,7 @@ void requireDisplayList(DisplayList& lines, const FeedList& feeds, const std::ve
             continue;
         require(line < lines.size() && lines[line].isHeader, "a header line is missing");
         require(lines[line].title == expected.header() && lines[line].link == feed.link() &&
-                    lines[line].description == feed.description(),
+                    lines[line].description == feed.description() && lines[line].linkCodePage == feed.linkCodePage,
                 "a header line does not show its feed's texts");
         ++line;
         if (!expected.updated) {
@@ -96,7 +97,8 @@ void requireDisplayList(DisplayList& lines, const FeedList& feeds, const std::ve
             require(line < lines.size() && !lines[line].isHeader, "an item line is missing");
             const FeedItem& item = feed.itemAt(i);
             require(lines[line].title == item.title.get() && lines[line].link == item.link.get() &&
-                        lines[line].description == item.description.get(),
+                        lines[line].description == item.description.get() &&
+                        lines[line].linkCodePage == feed.linkCodePage,
                     "an item line does not borrow its item's texts");
         }
     }
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const bool enabled = input.byte() % 4 != 0;
             auto feed = std::make_unique<Feed>(caption.c_str(), "http://feeds.example/", enabled);
             feed->maxItems = input.count();
-            model.push_back({caption, "", "", "", enabled, feed->maxItems, {}, "", false, false});
+            model.push_back({caption, "", "", "", enabled, feed->maxItems, {}, "", false, false, 65001});
             feeds.append(std::move(feed));
             continue;
         }
@@ -174,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::swap(expected.link, other.link);
             std::swap(expected.description, other.description);
             std::swap(expected.items, other.items);
+            std::swap(expected.linkCodePage, other.linkCodePage);
             expected.status.clear();
             other.status.clear();
             break;
@@ -193,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             expected.status.clear();
             feed.setLink(expected.link.c_str());
             feed.setDescription(expected.description.c_str());
+            expected.linkCodePage = input.byte() % 2 ? 65001 : 1252;
+            feed.linkCodePage = expected.linkCodePage;
             break;
         }
         case 7: {

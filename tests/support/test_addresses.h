@@ -18,6 +18,7 @@
     X(random_drive_lookup, 63, 64) /* the random drive's silent name server and one-byte drip */               \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
+    X(e2e_widget, 150, 159)     /* the widget's end-to-end module: 150 its nginx */                            \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
     X(bench, 180, 189) /* 180-182 fetches, 183 the update's feeds, 184 holds a download */                     \
     X(random_drive_test, 190, 209)                                                                             \
