@@ -22,12 +22,14 @@ namespace {
 const char usage[] = "usage: skimlet-feedcheck [--json] URL | [--json] --file PATH\n";
 
 // By FeedOutcome.
-const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed"};
+const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed", "http_status"};
 
 struct Check {
     FeedOutcome outcome = FEED_NO_DATA;
     bool fetched = false;
     int32_t fetchResult = 0;
+    std::string statusText; // what the plugin shows after the caption
+    std::string answeredUrl; // the address whose answer response holds
     std::string response;  // a download's whole response, header block included
     size_t bodyOffset = 0; // where the document begins in response
     size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
@@ -43,6 +45,12 @@ Check checkUrl(Feed& feed, const char* url) {
     check.outcome = fetched.outcome;
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
+    check.statusText = fetched.statusText;
+    if (fetcher.hopCount() > 0) {
+        char answered[urlTextBufferSize];
+        if (formatUrl(answered, sizeof answered, fetcher.hop(fetcher.hopCount() - 1).address) >= 0)
+            check.answeredUrl = answered;
+    }
     check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
     int32_t bodyLength = 0;
     fetcher.responseBody(&bodyLength);
@@ -59,6 +67,7 @@ void diagnose(Check& check, const char* url, const char* body, size_t bodySize) 
         check.document = readDocumentFacts(body);
     DiagnosisInput input;
     input.url = url;
+    input.answeredUrl = check.answeredUrl.empty() ? url : check.answeredUrl.c_str();
     input.fetchResult = check.fetchResult;
     input.response = check.response.c_str();
     input.responseSize = check.response.size();
@@ -171,7 +180,7 @@ void printJson(const Feed& feed, const Check& check) {
     out += "\"";
     if (check.fetched)
         out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
-    out += ", \"status\": " + jsonString(feedStatusText(check.outcome));
+    out += ", \"status\": " + jsonString(check.statusText.c_str());
     out += ", \"diagnosis\": " + diagnosisJson(check);
     out += ", \"title\": " + jsonString(feed.title());
     out += ", \"link\": " + jsonString(feed.link());
@@ -193,7 +202,7 @@ void printText(const Feed& feed, const Check& check) {
     if (check.fetched)
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
     if (check.outcome != FEED_STORED)
-        std::printf("status:      \"%s\"\n", ansiToUtf8(feedStatusText(check.outcome)).c_str());
+        std::printf("status:      \"%s\"\n", ansiToUtf8(check.statusText.c_str()).c_str());
     // The sentences are printable ASCII already.
     const char* label = "diagnosis:   ";
     for (const Finding& finding : check.diagnosis.findings) {
@@ -250,6 +259,7 @@ int run(int argc, char** argv) {
         }
         // Like a download, the document ends at its first zero byte.
         check.outcome = readFeedBody(feed, contents.c_str(), contents.size());
+        check.statusText = feedStatusText(check.outcome);
         diagnose(check, nullptr, contents.c_str(), contents.size());
     }
 
