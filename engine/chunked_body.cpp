@@ -45,23 +45,25 @@ ChunkedResult decodeChunked(char* body, size_t length, size_t* decodedLength, co
     for (;;) {
         if (stop)
             return CHUNKS_STOPPED;
+        // The size: hexadecimal digits, then blanks or an extension after ";" up to the CRLF.
+        size_t size = 0;
+        size_t at = read;
+        while (at < length && hexValue(body[at]) >= 0) {
+            if (size > maxChunkSize / 16)
+                return CHUNKS_MALFORMED;
+            size = size * 16 + static_cast<size_t>(hexValue(body[at]));
+            ++at;
+        }
+        if (at == length)
+            return CHUNKS_CUT_SHORT;
+        if (at == read || (body[at] != ' ' && body[at] != '\t' && body[at] != ';' && body[at] != '\r'))
+            return CHUNKS_MALFORMED;
         size_t lineEnd = 0;
         switch (findLineEnd(body, length, read, &lineEnd)) {
         case LINE_FOUND: break;
         case LINE_CUT_SHORT: return CHUNKS_CUT_SHORT;
         case LINE_TOO_LONG: return CHUNKS_MALFORMED;
         }
-        // The size: hexadecimal digits, then blanks or an extension after ";".
-        size_t size = 0;
-        size_t at = read;
-        while (at < lineEnd && hexValue(body[at]) >= 0) {
-            if (size > maxChunkSize / 16)
-                return CHUNKS_MALFORMED;
-            size = size * 16 + static_cast<size_t>(hexValue(body[at]));
-            ++at;
-        }
-        if (at == read)
-            return CHUNKS_MALFORMED;
         while (at < lineEnd && (body[at] == ' ' || body[at] == '\t'))
             ++at;
         if (at < lineEnd && body[at] != ';')

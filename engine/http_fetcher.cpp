@@ -87,9 +87,6 @@ int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) 
         UrlParts next;
         if (resolveLocation(address, head.location, head.locationLength, next) != SPLIT_OK)
             return FETCH_REDIRECT_REFUSED;
-        // A feed served securely must not be handed over to anyone on the way.
-        if (address.scheme == SCHEME_HTTPS && next.scheme == SCHEME_HTTP)
-            return FETCH_REDIRECT_REFUSED;
         if (hopsAsked > maxRedirects || askedBefore(next))
             return FETCH_TOO_MANY_REDIRECTS;
         address = next;

@@ -180,7 +180,10 @@ SplitResult resolveLocation(const UrlParts& base, const char* location, size_t l
         return SPLIT_REFUSED;
     UrlParts parts;
     const SplitResult result = splitUrl(resolved.c_str(), parts);
-    if (result == SPLIT_OK)
-        target = parts;
-    return result;
+    if (result != SPLIT_OK)
+        return result;
+    if (base.scheme == SCHEME_HTTPS && parts.scheme == SCHEME_HTTP)
+        return SPLIT_REFUSED;
+    target = parts;
+    return SPLIT_OK;
 }

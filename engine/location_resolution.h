@@ -11,6 +11,7 @@ constexpr size_t maxLocationLength = urlTextBufferSize - 1;
 
 // Resolves the length bytes of location against base into target. A blank in the value is sent
 // as "%20". SPLIT_UNSUPPORTED_SCHEME for a scheme other than http and https (feed: included: a
-// server names real addresses), SPLIT_REFUSED for an empty or unusable value or a result that
-// does not split; target is then unchanged.
+// server names real addresses), SPLIT_REFUSED for an empty or unusable value, a result that does
+// not split, or a step from https down to plain http, which would hand a feed its publisher
+// serves securely to anyone on the way; target is then unchanged.
 SplitResult resolveLocation(const UrlParts& base, const char* location, size_t length, UrlParts& target);
