@@ -123,14 +123,7 @@ std::string baseAuthority(const UrlParts& base) {
 SplitResult resolveLocation(const UrlParts& base, const char* location, size_t length, UrlParts& target) {
     if (length == 0 || length > maxLocationLength || std::memchr(location, '\0', length))
         return SPLIT_REFUSED;
-    std::string text;
-    for (size_t i = 0; i < length; ++i) {
-        if (location[i] == ' ')
-            text += "%20";
-        else
-            text += location[i];
-    }
-    const Reference ref = parseReference(text);
+    const Reference ref = parseReference(std::string(location, length));
 
     std::string scheme = base.scheme == SCHEME_HTTPS ? "https" : "http";
     std::string authority;
@@ -171,11 +164,19 @@ SplitResult resolveLocation(const UrlParts& base, const char* location, size_t l
             query = ref.query;
         }
     }
-    std::string resolved = scheme + "://" + authority + path;
+    std::string rest = path;
     if (hasQuery)
-        resolved += "?" + query;
+        rest += "?" + query;
     if (ref.hasFragment)
-        resolved += "#" + ref.fragment;
+        rest += "#" + ref.fragment;
+    // A blank would end the request line early, wherever in the path it came from.
+    std::string resolved = scheme + "://" + authority;
+    for (char c : rest) {
+        if (c == ' ')
+            resolved += "%20";
+        else
+            resolved += c;
+    }
     if (resolved.size() >= urlTextBufferSize)
         return SPLIT_REFUSED;
     UrlParts parts;

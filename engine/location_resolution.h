@@ -9,7 +9,7 @@
 // The most bytes of a Location value that are read; a longer one leads nowhere.
 constexpr size_t maxLocationLength = urlTextBufferSize - 1;
 
-// Resolves the length bytes of location against base into target. A blank in the value is sent
+// Resolves the length bytes of location against base into target. A blank in the path is sent
 // as "%20". SPLIT_UNSUPPORTED_SCHEME for a scheme other than http and https (feed: included: a
 // server names real addresses), SPLIT_REFUSED for an empty or unusable value, a result that does
 // not split, or a step from https down to plain http, which would hand a feed its publisher
