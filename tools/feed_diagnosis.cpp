@@ -103,6 +103,9 @@ void readField(const char* line, size_t length, ResponseHeader& header) {
 // value as it stands when it leads nowhere.
 std::string locationAddress(const ResponseHeader& header, const char* answeredUrl) {
     const std::string& location = *header.location;
+    // A backslash stands for a byte that printable() wrote as \xNN: the value is not as sent.
+    if (location.find('\\') != std::string::npos)
+        return location;
     UrlParts base;
     UrlParts target;
     char text[urlTextBufferSize];
