@@ -3,22 +3,14 @@
 // been read.
 #include "engine/chunked_body.h"
 
+#include "engine/ascii.h"
+
 #include <cstring>
 
 namespace {
 
 // Sizes are read no further than this, so the arithmetic cannot overflow; any body is far shorter.
 constexpr size_t maxChunkSize = 0x7fffffff;
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Where the CRLF that ends the line beginning at at lies; a line holds at most
 // maxChunkLineLength bytes, its CRLF included.
@@ -48,10 +40,10 @@ ChunkedResult decodeChunked(char* body, size_t length, size_t* decodedLength, co
         // The size: hexadecimal digits, then blanks or an extension after ";" up to the CRLF.
         size_t size = 0;
         size_t at = read;
-        while (at < length && hexValue(body[at]) >= 0) {
+        while (at < length && hexDigitValue(body[at]) >= 0) {
             if (size > maxChunkSize / 16)
                 return CHUNKS_MALFORMED;
-            size = size * 16 + static_cast<size_t>(hexValue(body[at]));
+            size = size * 16 + static_cast<size_t>(hexDigitValue(body[at]));
             ++at;
         }
         if (at == length)

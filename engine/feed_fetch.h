@@ -22,8 +22,9 @@ enum FeedOutcome : int32_t {
 // The status text of a download whose document came compressed or otherwise encoded.
 extern const char* const STATUS_ENCODED_BODY; // " - ERROR: Server sent a compressed document"
 
-// What follows the feed's caption in its title after the outcome; empty for FEED_STORED.
-// FEED_HTTP_STATUS has no fixed text: FeedFetch carries it.
+// What follows the feed's caption in its title after the outcome; empty for FEED_STORED. The
+// status of FEED_HTTP_STATUS is known only to its fetch, which carries the text: here it is the
+// download failure's.
 const char* feedStatusText(FeedOutcome outcome);
 
 // Reads a body of length bytes into parsed, whose items are expected to be cleared. No bytes at

@@ -20,7 +20,8 @@ enum FetchResult : int32_t {
     FETCH_CONNECT_FAILED = -3,
     FETCH_SEND_FAILED = -4,
     FETCH_ABORTED = -6,
-    // Refused before connecting: no "//", or a host, path or request beyond the work buffers.
+    // Refused before connecting: no "//", a user name or a bad port, or a host, path or request
+    // beyond the work buffers.
     FETCH_URL_REFUSED = -7,
     // The response could not be stored (no memory, or beyond the response limit).
     FETCH_RESPONSE_TOO_LARGE = -8,
@@ -70,6 +71,7 @@ public:
     const ResponseHead& responseHead() const { return head; }
     // The addresses the last fetch asked, the configured one first: at most maxRedirects + 1.
     int32_t hopCount() const { return hopsAsked; }
+    // index is below hopCount().
     const FetchHop& hop(int32_t index) const { return hops[index]; }
     // Safe from any thread: sets the abort flag for good. A fetch in progress sees it before its
     // next step or within one wait step, and every fetch from then on returns FETCH_ABORTED.

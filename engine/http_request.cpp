@@ -1,6 +1,7 @@
 // http_request.cpp — the address split, the address as text and the request text of a fetch.
 #include "engine/http_request.h"
 
+#include "engine/ascii.h"
 #include "engine/bounded_format.h"
 
 #include <cstring>
@@ -21,10 +22,6 @@ bool holdsControlCharacter(const char* text, size_t length) {
             return true;
     }
     return false;
-}
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // prefix is lower case.

@@ -1,15 +1,12 @@
 // http_response.cpp — the header block of an answer, read once, line by line.
 #include "engine/http_response.h"
 
+#include "engine/ascii.h"
 #include "engine/bounded_format.h"
 
 #include <cstring>
 
 namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';

@@ -2,6 +2,7 @@
 // download, the server's answer, then the document. Every network byte passes printable().
 #include "tools/feed_diagnosis.h"
 
+#include "engine/ascii.h"
 #include "engine/location_resolution.h"
 
 #include <cstring>
@@ -10,10 +11,6 @@ namespace {
 
 // How far the start of a body is searched for signs of a web page.
 constexpr size_t htmlSearchBytes = 1024;
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool startsWithIgnoringCase(const char* text, size_t length, const char* prefix) {
     const size_t prefixLength = std::strlen(prefix);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Check {
     int32_t fetchResult = 0;
     std::string statusText; // what the plugin shows after the caption
     std::string answeredUrl; // the address whose answer response holds
+    std::vector<std::pair<std::string, int32_t>> asked; // each address asked, printable, and its status
     std::string response;  // a download's whole response, header block included
     size_t bodyOffset = 0; // where the document begins in response
     size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
@@ -46,10 +48,12 @@ Check checkUrl(Feed& feed, const char* url) {
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
     check.statusText = fetched.statusText;
-    if (fetcher.hopCount() > 0) {
-        char answered[urlTextBufferSize];
-        if (formatUrl(answered, sizeof answered, fetcher.hop(fetcher.hopCount() - 1).address) >= 0)
-            check.answeredUrl = answered;
+    for (int32_t i = 0; i < fetcher.hopCount(); ++i) {
+        char address[urlTextBufferSize];
+        if (formatUrl(address, sizeof address, fetcher.hop(i).address) < 0)
+            continue;
+        check.answeredUrl = address;
+        check.asked.emplace_back(printable(address, std::strlen(address)), fetcher.hop(i).statusCode);
     }
     check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
     int32_t bodyLength = 0;
@@ -178,8 +182,15 @@ void printJson(const Feed& feed, const Check& check) {
     std::string out = "{\"outcome\": \"";
     out += outcomeNames[check.outcome];
     out += "\"";
-    if (check.fetched)
-        out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
+    if (check.fetched) {
+        out += ", \"fetch_result\": " + std::to_string(check.fetchResult) + ", \"addresses\": [";
+        for (size_t i = 0; i < check.asked.size(); ++i) {
+            out += i > 0 ? ", " : "";
+            out += "{\"address\": " + jsonUtf8(check.asked[i].first) +
+                   ", \"status_code\": " + jsonNumber(check.asked[i].second, check.asked[i].second != 0) + "}";
+        }
+        out += "]";
+    }
     out += ", \"status\": " + jsonString(check.statusText.c_str());
     out += ", \"diagnosis\": " + diagnosisJson(check);
     out += ", \"title\": " + jsonString(feed.title());
@@ -201,6 +212,10 @@ void printText(const Feed& feed, const Check& check) {
     std::printf("outcome:     %s\n", outcomeNames[check.outcome]);
     if (check.fetched)
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
+    // The chain only when a redirect was followed; its texts are printable ASCII already.
+    for (size_t i = 0; check.asked.size() > 1 && i < check.asked.size(); ++i)
+        std::printf("%s%s (%d)\n", i == 0 ? "asked:       " : "             ", check.asked[i].first.c_str(),
+                    static_cast<int>(check.asked[i].second));
     if (check.outcome != FEED_STORED)
         std::printf("status:      \"%s\"\n", ansiToUtf8(check.statusText.c_str()).c_str());
     // The sentences are printable ASCII already.

@@ -356,9 +356,29 @@ class Diagnosis(unittest.TestCase):
         self.assertEqual((code, doc["outcome"], codes(doc)), (1, "http_status", ["http_status", "content_type"]))
         self.assertIn('"404 Not Found"', sentence(doc, "http_status"))
         self.assertEqual(doc["status"], " - ERROR: Server answered 404 Not Found")
+
+
+    def test_the_chain_of_redirects_is_shown(self):
         # Five redirects of five kinds end at the news feed.
+        chain = [("/redirect/a/found.xml", 302), ("/redirect/a/see-other.xml", 303), ("/redirect/b/temporary.xml", 307),
+                 ("/redirect/b/permanent.xml", 308), ("/redirect/b/permanent.xml?step=last", 308), ("/news-rss.xml", 200)]
         code, doc = self.diagnose(f"http://{NGINX}/redirect/a/found.xml")
         self.assertEqual((code, doc["outcome"], doc["diagnosis"]["status_code"]), (0, "stored", 200))
+        self.assertEqual(doc["addresses"], [{"address": f"http://{NGINX}{path}", "status_code": status}
+                                            for path, status in chain])
+        _, out, _ = run(f"http://{NGINX}/redirect/a/found.xml")
+        lines = out.decode("utf-8").split("\n")
+        asked = [f"http://{NGINX}{path} ({status})" for path, status in chain]
+        self.assertEqual(lines[2:8], ["asked:       " + asked[0]] + ["             " + line for line in asked[1:]])
+        # A chain that ends early ends at the address whose answer is diagnosed.
+        code, doc = self.diagnose(f"http://{NGINX}/redirect/loop-a.xml")
+        self.assertEqual((code, doc["fetch_result"], doc["addresses"]),
+                         (1, -11, [{"address": f"http://{NGINX}/redirect/loop-a.xml", "status_code": 302},
+                                   {"address": f"http://{NGINX}/redirect/loop-b.xml", "status_code": 302}]))
+        self.assertIn(f'"http://{NGINX}/redirect/loop-a.xml"', sentence(doc, "redirect"))
+        # Nothing asked: no address.
+        code, doc = self.diagnose(f"https://{NGINX}/news-rss.xml")
+        self.assertEqual((doc["fetch_result"], doc["addresses"]), (-10, []))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
