@@ -28,16 +28,16 @@ enum FetchResult : int32_t {
     // The peer did not complete the connection, take the request or send a byte for the idle time.
     FETCH_TIMED_OUT = -9,
     // A scheme other than http and https, or an https address, which this client cannot ask yet.
-    FETCH_UNSUPPORTED_SCHEME = -10,
+    FETCH_UNSUPPORTED_SCHEME = -20,
     // A redirect back to an address already asked, or a sixth redirect.
-    FETCH_TOO_MANY_REDIRECTS = -11,
+    FETCH_TOO_MANY_REDIRECTS = -21,
     // A Location that leads nowhere this client goes: no usable address, another scheme, or
     // from https to plain http.
-    FETCH_REDIRECT_REFUSED = -12,
+    FETCH_REDIRECT_REFUSED = -22,
     // A document sent with a content or transfer coding that was not asked for (gzip and the like).
-    FETCH_ENCODED_BODY = -13,
+    FETCH_ENCODED_BODY = -23,
     // A chunked body whose chunk sizes or line ends cannot be read.
-    FETCH_BAD_CHUNKS = -14,
+    FETCH_BAD_CHUNKS = -24,
 };
 
 // One address a fetch asked, and the status it answered (0 when no status line came).

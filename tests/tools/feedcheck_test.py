@@ -373,12 +373,12 @@ class Diagnosis(unittest.TestCase):
         # A chain that ends early ends at the address whose answer is diagnosed.
         code, doc = self.diagnose(f"http://{NGINX}/redirect/loop-a.xml")
         self.assertEqual((code, doc["fetch_result"], doc["addresses"]),
-                         (1, -11, [{"address": f"http://{NGINX}/redirect/loop-a.xml", "status_code": 302},
+                         (1, -21, [{"address": f"http://{NGINX}/redirect/loop-a.xml", "status_code": 302},
                                    {"address": f"http://{NGINX}/redirect/loop-b.xml", "status_code": 302}]))
         self.assertIn(f'"http://{NGINX}/redirect/loop-a.xml"', sentence(doc, "redirect"))
         # Nothing asked: no address.
         code, doc = self.diagnose(f"https://{NGINX}/news-rss.xml")
-        self.assertEqual((doc["fetch_result"], doc["addresses"]), (-10, []))
+        self.assertEqual((doc["fetch_result"], doc["addresses"]), (-20, []))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
