@@ -130,33 +130,37 @@ void readField(const char* line, size_t length, ResponseHead& head) {
 
 } // namespace
 
+// One pass that stops at the blank line: a large body is never scanned.
 ResponseHead readResponseHead(const char* response, size_t length) {
     ResponseHead head;
-    const size_t textLength = strnlen(response, length);
-    size_t at = 0;
     bool first = true;
-    while (at < textLength) {
-        const char* line = response + at;
-        const char* lineEnd = static_cast<const char*>(std::memchr(line, '\r', textLength - at));
-        while (lineEnd && !(lineEnd + 1 < response + textLength && lineEnd[1] == '\n'))
-            lineEnd = static_cast<const char*>(std::memchr(lineEnd + 1, '\r', response + textLength - lineEnd - 1));
-        const size_t lineLength = lineEnd ? static_cast<size_t>(lineEnd - line) : textLength - at;
-        if (lineEnd && lineLength == 0 && !first) {
+    size_t lineStart = 0;
+    for (size_t at = 0;; ++at) {
+        if (at == length || response[at] == '\0') {
+            // The last line, without a line end.
+            if (first)
+                readStatusLine(response, at, head);
+            else if (at > lineStart)
+                readField(response + lineStart, at - lineStart, head);
+            head.bodyOffset = length;
+            return head;
+        }
+        if (response[at] != '\r' || at + 1 == length || response[at + 1] != '\n')
+            continue;
+        const size_t lineLength = at - lineStart;
+        if (lineLength == 0 && !first) {
             head.ended = true;
             head.bodyOffset = at + 2;
             return head;
         }
         if (first)
-            readStatusLine(line, lineLength, head);
+            readStatusLine(response, lineLength, head);
         else
-            readField(line, lineLength, head);
+            readField(response + lineStart, lineLength, head);
         first = false;
-        if (!lineEnd)
-            break;
-        at += lineLength + 2;
+        lineStart = at + 2;
+        ++at;
     }
-    head.bodyOffset = length;
-    return head;
 }
 
 bool isRedirectStatus(int32_t statusCode) {
