@@ -111,6 +111,16 @@ TEST(LocationResolution, WhatServersSendLeadsWhereABrowserGoes) {
         {"HTTP://other/x", SPLIT_REFUSED, nullptr},
     };
     expectResolutions("https://h/feed", fromHttps, sizeof fromHttps / sizeof fromHttps[0]);
+    // A blank that a configured address holds never reaches a request line; one in the host is
+    // no path's and stays, to fail the name lookup.
+    const Resolution fromBlanks[] = {
+        {"g", SPLIT_OK, "http://h/a%20b/g"},
+        {"?q", SPLIT_OK, "http://h/a%20b/feed?q"},
+        {"#top", SPLIT_OK, "http://h/a%20b/feed#top"},
+    };
+    expectResolutions("http://h/a b/feed", fromBlanks, sizeof fromBlanks / sizeof fromBlanks[0]);
+    const Resolution fromBlankHost[] = {{"/x", SPLIT_OK, "http://a b/x"}};
+    expectResolutions("http://a b/feed", fromBlankHost, sizeof fromBlankHost / sizeof fromBlankHost[0]);
 }
 
 TEST(LocationResolution, ValuesBeyondTheBuffersLeadNowhere) {

@@ -1,11 +1,11 @@
 // location_resolution_fuzzer.cpp — a Location value resolved against an address. The input's
 // first line is the base address, the rest the value. The outcome and the address are those of a
-// plain model of the standard's resolution (its appendix B split, its merge, dot segments removed
-// with a stack of segments), with this client's policy on top. Whatever it is, a resolution that succeeds
-// gives an http or https address (never https down to http) that is its own text split again and
-// keeps the base's server for a value that names none; from a base without dot segments (a
-// value of only a query or fragment keeps the base's path as it is) it has none left in its path
-// and resolves to itself. A failed one leaves the target alone.
+// plain model of RFC 3986's resolution (its appendix B split, its merge, dot segments removed with
+// a stack of segments), with this client's policy on top. Whatever it is, a resolution that
+// succeeds gives an http or https address (never https down to http) that is its own text split
+// again and keeps the base's server for a value that names none; from a base without dot segments
+// (a value of only a query or fragment keeps the base's path as it is) it has none left in its
+// path and resolves to itself. A failed one leaves the target alone.
 #include "engine/location_resolution.h"
 #include "fuzz_require.h"
 
