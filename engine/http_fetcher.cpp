@@ -62,8 +62,6 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
 }
 
 int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) {
-    if (abortRequested)
-        return FETCH_ABORTED;
     UrlParts address;
     switch (splitUrl(url ? url : "", address)) {
     case SPLIT_OK: break;
@@ -71,11 +69,16 @@ int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) 
     case SPLIT_UNSUPPORTED_SCHEME: return FETCH_UNSUPPORTED_SCHEME;
     }
     for (;;) {
+        // Before each hop's name lookup, which cannot be interrupted.
+        if (abortRequested)
+            return FETCH_ABORTED;
         if (!canAsk(address))
             return FETCH_UNSUPPORTED_SCHEME;
         FetchHop& hop = hops[hopsAsked++];
         hop.address = address;
         hop.statusCode = 0;
+        // The last answer's texts go with its bytes.
+        head = ResponseHead();
         const int32_t result = exchange(address, extraHeaders);
         if (result != FETCH_OK)
             return result;
