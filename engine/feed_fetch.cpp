@@ -20,10 +20,10 @@ const char* feedStatusText(FeedOutcome outcome) {
     return STATUS_PARSE_ERROR;
 }
 
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length) {
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url) {
     if (length == 0)
         return FEED_NO_DATA;
-    switch (readFeedDocument(parsed, body)) {
+    switch (readFeedDocument(parsed, body, url)) {
     case DOC_STORED: return FEED_STORED;
     case DOC_PARSE_ERROR: return FEED_PARSE_ERROR;
     case DOC_INVALID_FORMAT: return FEED_INVALID_FORMAT;
@@ -56,6 +56,11 @@ FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed) {
     }
     int32_t length = 0;
     const char* body = fetcher.responseBody(&length);
-    const FeedOutcome outcome = readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0);
+    // Relative links are resolved against the address the document came from, after redirects.
+    char documentUrl[urlTextBufferSize];
+    const int32_t last = fetcher.hopCount() - 1;
+    const bool known = last >= 0 && formatUrl(documentUrl, sizeof documentUrl, fetcher.hop(last).address) >= 0;
+    const FeedOutcome outcome =
+        readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, known ? documentUrl : url);
     return finished(outcome, result, feedStatusText(outcome));
 }

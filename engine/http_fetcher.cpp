@@ -1,11 +1,13 @@
 // http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, and the redirects it leads to.
 // The socket is non-blocking and owned by the fetch alone: every wait is a select of at most
-// waitStepMs that first tests the abort flag and the idle time, so no other thread ever touches
-// the socket.
+// waitStepMs that first tests the abort flag, the idle time and the deadline, so no other thread
+// ever touches the socket. The name lookup waits the same way for a thread of its own, which the
+// fetch leaves when it ends.
 #include "engine/http_fetcher.h"
 
 #include "engine/chunked_body.h"
 #include "engine/location_resolution.h"
+#include "engine/name_lookup.h"
 #include "engine/owners.h"
 
 #include <cstdlib>
@@ -25,22 +27,9 @@ struct FreeDeleter {
     void operator()(char* block) const { free(block); }
 };
 
-bool resolveHost(const char* host, in_addr* address) {
-    unsigned long dotted = inet_addr(host);
-    if (dotted != INADDR_NONE) {
-        address->s_addr = dotted;
-        return true;
-    }
-    const hostent* entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0])
-        return false;
-    memcpy(address, entry->h_addr_list[0], sizeof *address);
-    return true;
-}
-
 } // namespace
 
-HttpFetcher::HttpFetcher(DWORD timeoutMs) : idleTimeoutMs(timeoutMs) {
+HttpFetcher::HttpFetcher(DWORD timeoutMs, DWORD wholeFetchMs) : idleTimeoutMs(timeoutMs), deadlineMs(wholeFetchMs) {
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
 }
@@ -51,6 +40,7 @@ HttpFetcher::~HttpFetcher() {
 }
 
 int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
+    fetchStartTick = GetTickCount();
     responseLength = 0;
     if (response)
         response[0] = '\0';
@@ -69,7 +59,7 @@ int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) 
     case SPLIT_UNSUPPORTED_SCHEME: return FETCH_UNSUPPORTED_SCHEME;
     }
     for (;;) {
-        // Before each hop's name lookup, which cannot be interrupted.
+        // A hop begins only while no stop is asked for.
         if (abortRequested)
             return FETCH_ABORTED;
         if (!canAsk(address))
@@ -143,10 +133,13 @@ int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders)
     if (requestLength < 0)
         return FETCH_URL_REFUSED;
 
-    // A name lookup cannot be interrupted; the flag is tested again as soon as it returns.
     in_addr resolved;
-    if (!resolveHost(address.host, &resolved))
-        return FETCH_RESOLVE_FAILED;
+    switch (lookUpHost(address.host, &resolved, abortRequested, waitLeft(GetTickCount()))) {
+    case LOOKUP_FOUND: break;
+    case LOOKUP_NOT_FOUND: return FETCH_RESOLVE_FAILED;
+    case LOOKUP_ABORTED: return FETCH_ABORTED;
+    case LOOKUP_TIMED_OUT: return timedOut();
+    }
     if (abortRequested)
         return FETCH_ABORTED;
 
@@ -186,7 +179,7 @@ int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address, u_short port)
     switch (waitUntilReady(connection, WAIT_FOR_CONNECT, startTick)) {
     case STEP_READY: break;
     case STEP_ABORTED: return FETCH_ABORTED;
-    case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+    case STEP_TIMED_OUT: return timedOut();
     case STEP_FAILED: return FETCH_CONNECT_FAILED;
     }
     // Writable also when the attempt failed, on some systems: the socket's error tells.
@@ -223,7 +216,7 @@ int32_t HttpFetcher::sendRequest(const Connection& connection, const char* reque
         switch (waitUntilReady(connection.socket, WAIT_FOR_SEND, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
-        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_TIMED_OUT: return timedOut();
         case STEP_FAILED: return FETCH_SEND_FAILED;
         }
     }
@@ -250,7 +243,7 @@ int32_t HttpFetcher::receiveResponse(const Connection& connection, char* chunk) 
         switch (waitUntilReady(connection.socket, WAIT_FOR_RECEIVE, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
-        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_TIMED_OUT: return timedOut();
         case STEP_FAILED: return FETCH_OK;
         }
     }
@@ -260,10 +253,10 @@ HttpFetcher::Readiness HttpFetcher::waitUntilReady(SOCKET connection, WaitFor wh
     for (;;) {
         if (abortRequested)
             return STEP_ABORTED;
-        DWORD waited = GetTickCount() - sinceTick;
-        if (waited >= idleTimeoutMs)
+        const DWORD left = waitLeft(sinceTick);
+        if (left == 0)
             return STEP_TIMED_OUT;
-        DWORD step = idleTimeoutMs - waited < waitStepMs ? idleTimeoutMs - waited : waitStepMs;
+        const DWORD step = left < waitStepMs ? left : waitStepMs;
         fd_set ready;
         fd_set failed;
         FD_ZERO(&ready);
@@ -281,6 +274,19 @@ HttpFetcher::Readiness HttpFetcher::waitUntilReady(SOCKET connection, WaitFor wh
         if (count > 0)
             return exceptions && FD_ISSET(connection, exceptions) ? STEP_FAILED : STEP_READY;
     }
+}
+
+DWORD HttpFetcher::waitLeft(DWORD sinceTick) const {
+    const DWORD now = GetTickCount();
+    const DWORD idle = now - sinceTick;
+    const DWORD whole = now - fetchStartTick;
+    const DWORD idleLeft = idle < idleTimeoutMs ? idleTimeoutMs - idle : 0;
+    const DWORD wholeLeft = whole < deadlineMs ? deadlineMs - whole : 0;
+    return idleLeft < wholeLeft ? idleLeft : wholeLeft;
+}
+
+int32_t HttpFetcher::timedOut() const {
+    return GetTickCount() - fetchStartTick >= deadlineMs ? FETCH_DEADLINE_PASSED : FETCH_TIMED_OUT;
 }
 
 bool HttpFetcher::appendToResponse(const char* block, int32_t size) {

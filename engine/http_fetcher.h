@@ -1,7 +1,8 @@
 // http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to the
 // address's port, redirects followed, the final response kept in memory with a chunked body
-// decoded. Another thread may abort a fetch in progress, and a peer that falls silent ends it
-// after the idle time.
+// decoded. Another thread may abort a fetch in progress; a peer (or name server) that falls
+// silent ends it after the idle time, and a fetch that takes longer than its deadline in all
+// ends then, however it keeps receiving.
 #pragma once
 
 #include <winsock2.h>
@@ -25,8 +26,11 @@ enum FetchResult : int32_t {
     FETCH_URL_REFUSED = -7,
     // The response could not be stored (no memory, or beyond the response limit).
     FETCH_RESPONSE_TOO_LARGE = -8,
-    // The peer did not complete the connection, take the request or send a byte for the idle time.
+    // The name server did not answer, or the peer did not complete the connection, take the
+    // request or send a byte, for the idle time.
     FETCH_TIMED_OUT = -9,
+    // The whole fetch, from its start to the last byte, took longer than the deadline.
+    FETCH_DEADLINE_PASSED = -10,
     // A scheme other than http and https, or an https address, which this client cannot ask yet.
     FETCH_UNSUPPORTED_SCHEME = -20,
     // A redirect back to an address already asked, or a sixth redirect.
@@ -56,8 +60,12 @@ public:
     static constexpr DWORD defaultIdleTimeoutMs = 60000;
     // Redirects followed in one fetch; one more fails it.
     static constexpr int32_t maxRedirects = 5;
+    // A server that sends a byte now and then, each within the idle time, would otherwise hold
+    // the update run for ever. Generous: several MB on a slow line still arrive within it. It
+    // holds for the whole fetch, redirects included.
+    static constexpr DWORD defaultDeadlineMs = 180000;
 
-    explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs);
+    explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs, DWORD deadlineMs = defaultDeadlineMs);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
@@ -104,15 +112,23 @@ private:
     int32_t receiveResponse(const Connection& connection, char* chunk);
     int sendSome(const Connection& connection, const char* bytes, int size);
     int receiveSome(const Connection& connection, char* bytes, int size);
-    // Waits in short steps until the socket is ready, the abort flag is set, or idleTimeoutMs
-    // have passed since sinceTick.
+    // Waits in short steps until the socket is ready, the abort flag is set, idleTimeoutMs have
+    // passed since sinceTick, or the fetch's deadline has passed.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
+    // How long a wait that began at sinceTick may still last: the idle time or the time left to
+    // the deadline, whichever is shorter; 0 once either has run out.
+    DWORD waitLeft(DWORD sinceTick) const;
+    // What a wait that ran out means: FETCH_DEADLINE_PASSED once the deadline has passed,
+    // otherwise FETCH_TIMED_OUT.
+    int32_t timedOut() const;
     bool appendToResponse(const char* block, int32_t size);
 
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;
     const DWORD idleTimeoutMs;
+    const DWORD deadlineMs;
+    DWORD fetchStartTick = 0; // when the fetch in progress began
     std::atomic<bool> abortRequested{false};
     ResponseHead head;
     FetchHop hops[maxRedirects + 1] = {};
