@@ -7,6 +7,7 @@
 // (a value of only a query or fragment keeps the base's path as it is) it has none left in its
 // path and resolves to itself. A failed one leaves the target alone.
 #include "engine/location_resolution.h"
+#include "engine/relative_link.h"
 #include "fuzz_require.h"
 
 #include <algorithm>
@@ -129,6 +130,11 @@ bool modelResolution(const UrlParts& base, const std::string& value, SplitResult
         authority = ref.authority;
         path = withoutDotSegments(ref.path);
     } else {
+        char baseText[urlTextBufferSize];
+        if (formatUrl(baseText, sizeof baseText, base) > static_cast<int>(maxBaseLength)) {
+            result = SPLIT_REFUSED; // the bound every relative link has
+            return true;
+        }
         authority = std::string(base.host) + (base.portWritten ? ":" + std::to_string(base.port) : "");
         if (ref.path.empty()) {
             path = basePath;
