@@ -157,6 +157,30 @@ class Import(unittest.TestCase):
                 # The ANSI code page of the tests is 1252.
                 self.assertIn(b"Skimlet.feed[1].caption: Caf\xe9 \x92quoted\x92\r\n", folder.read())
 
+    def test_a_bare_ampersand_stays_in_captions_and_addresses(self):
+        # Real exports write a bare '&' in addresses and captions; it must reach the settings
+        # file as written, while the references XML knows are decoded.
+        cases = [
+            (b"AT&T news", b"http://rssfeeds.9news.com/kusa/home&x=1",
+             b"AT&T news", b"http://rssfeeds.9news.com/kusa/home&x=1"),
+            (b"Q&A", b"http://qa.example.org/?a=1&b=2&", b"Q&A", b"http://qa.example.org/?a=1&b=2&"),
+            (b"&amp; &#38; &#x26;", b"http://refs.example.org/?a=1&amp;b=2&#38;c=3&#x26;d=4",
+             b"& & &", b"http://refs.example.org/?a=1&b=2&c=3&d=4"),
+            (b"&unknown; &# &#; &#x4g; &", b"http://broken.example.org/?q=&#&unknown;",
+             b"&unknown; &# &#; &#x4g; &", b"http://broken.example.org/?q=&#&unknown;"),
+        ]
+        opml = b'<?xml version="1.0" encoding="UTF-8"?><opml version="2.0"><body>' + b"".join(
+            b'<outline text="' + text + b'" xmlUrl="' + url + b'"/>' for text, url, _, _ in cases) + b"</body></opml>"
+        with Folder(b"") as folder:
+            code, _, err = run("import", wine_path(folder.write_opml("sloppy.opml", opml)), wine_path(folder.settings))
+            self.assertEqual((code, err), (0, ""))
+            expected = []
+            for number, (_, _, caption, url) in enumerate(cases, start=1):
+                feed = b"Skimlet.feed[%d]." % number
+                expected += [feed + b"enabled: true", feed + b"caption: " + caption, feed + b"url: " + url,
+                             feed + b"maxItems: 20"]
+            self.assertEqual(folder.read().splitlines(), expected + [b"Skimlet.feedCount: 4"])
+
     def test_failures_leave_the_settings_file_untouched(self):
         deep = b"<opml><body>" + b'<outline text="f">' * 100000 + b"</body></opml>"
         cases = [
