@@ -17,7 +17,7 @@ SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "w
 PLUGIN_EXPORTS = {"beginPlugin", "beginPluginEx", "beginSlitPlugin", "endPlugin", "pluginInfo"}
 # The build alone decides the plugin's size. Below this bound none of the C++ library's standard
 # streams and locale facets, its demangler or MinGW's C99 formatting and scanning is in it.
-PLUGIN_SIZE_LIMIT = 340 * 1024
+PLUGIN_SIZE_LIMIT = 300 * 1024
 
 
 class PeImage:
