@@ -62,11 +62,11 @@ public:
     FetcherPublication& operator=(const FetcherPublication&) = delete;
 };
 
-void endStepFailed(Feed& feed, FeedOutcome outcome) {
+void endStepFailed(Feed& feed, const char* statusText) {
     {
         FeedLock lock;
         feed.endUpdate();
-        feed.setErrorTitle(feedStatusText(outcome));
+        feed.setErrorTitle(statusText);
         run.report->feedsChanged();
     }
     run.report->showChanges();
@@ -159,7 +159,8 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         if (fetched.outcome != FEED_STORED) {
             // A stop while reading ends the run as one while downloading does.
             const bool aborted = fetched.fetchResult == FETCH_ABORTED || stopAsked.raised();
-            endStepFailed(*feed, aborted ? FEED_DOWNLOAD_FAILED : fetched.outcome);
+            endStepFailed(*feed, aborted && fetched.fetchResult == FETCH_OK ? feedStatusText(FEED_DOWNLOAD_FAILED)
+                                                                            : fetched.statusText);
             return aborted ? StepEnd::aborted : StepEnd::next;
         }
         std::vector<int32_t> newItems;
@@ -171,7 +172,7 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         // Out of memory: what the step built is gone with the unwinding; the response storage
         // goes too, and the run carries on with the next feed.
         fetcher.discardResponse();
-        endStepFailed(*feed, FEED_PARSE_ERROR);
+        endStepFailed(*feed, feedStatusText(FEED_PARSE_ERROR));
     }
     return StepEnd::next;
 }
