@@ -1,6 +1,6 @@
-// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1. The socket is non-blocking and
-// owned by the fetch alone: every wait is a select of at most waitStepMs that first tests the
-// abort flag and the idle time, so no other thread ever touches the socket.
+// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, plain or through TLS. The socket
+// is non-blocking and owned by the fetch alone: every wait is a select of at most waitStepMs
+// that first tests the abort flag and the idle time, so no other thread ever touches the socket.
 #include "engine/http_fetcher.h"
 
 #include "engine/http_request.h"
@@ -15,6 +15,7 @@ namespace {
 constexpr int receiveChunkSize = 4096;
 constexpr int receiveBlockSize = receiveChunkSize - 1;
 constexpr u_short httpPort = 80;
+constexpr u_short httpsPort = 443;
 // How soon a fetch that waits on the network notices an abort.
 constexpr DWORD waitStepMs = 50;
 
@@ -39,6 +40,20 @@ bool resolveHost(const char* host, in_addr* address) {
 
 } // namespace
 
+// The socket's own steps, as the TLS channel and the response loop see them.
+class HttpFetcher::SocketStream final : public ByteStream {
+public:
+    SocketStream(HttpFetcher& fetcher, SOCKET socket) : owner(fetcher), connection(socket) {}
+    int32_t sendAll(const char* bytes, int length) override { return owner.sendBytes(connection, bytes, length); }
+    int32_t receiveSome(char* buffer, int capacity, int* received) override {
+        return owner.receiveBytes(connection, buffer, capacity, received);
+    }
+
+private:
+    HttpFetcher& owner;
+    SOCKET connection;
+};
+
 HttpFetcher::HttpFetcher(DWORD timeoutMs) : idleTimeoutMs(timeoutMs) {
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
@@ -51,6 +66,7 @@ HttpFetcher::~HttpFetcher() {
 
 int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     responseLength = 0;
+    lastTlsFailure = TLS_NO_FAILURE;
     if (response)
         response[0] = '\0';
     int32_t result = attempt(url, extraHeaders);
@@ -88,20 +104,27 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     if (ioctlsocket(connection.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
         return FETCH_SOCKET_FAILED;
 
-    int32_t result = connectTo(connection.get(), address);
+    int32_t result = connectTo(connection.get(), address, parts.secure ? httpsPort : httpPort);
+    SocketStream plain(*this, connection.get());
+    TlsChannel secure(plain);
+    ByteStream& stream = parts.secure ? static_cast<ByteStream&>(secure) : plain;
+    if (result == FETCH_OK && parts.secure) {
+        result = secure.open(parts.host);
+        lastTlsFailure = secure.failure();
+    }
     if (result == FETCH_OK)
-        result = sendRequest(connection.get(), request, requestLength);
+        result = stream.sendAll(request, requestLength);
     if (result == FETCH_OK)
-        result = receiveResponse(connection.get(), chunk.get());
+        result = receiveResponse(stream, chunk.get());
     return result;
 }
 
-int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address) {
+int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address, u_short port) {
     if (abortRequested)
         return FETCH_ABORTED;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(httpPort);
+    peer.sin_port = htons(port);
     peer.sin_addr = address;
     DWORD startTick = GetTickCount();
     if (connect(connection, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
@@ -123,13 +146,13 @@ int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address) {
     return FETCH_OK;
 }
 
-int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int requestLength) {
+int32_t HttpFetcher::sendBytes(SOCKET connection, const char* bytes, int length) {
     DWORD progressTick = GetTickCount();
     int offset = 0;
-    while (offset < requestLength) {
+    while (offset < length) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int sent = send(connection, request + offset, requestLength - offset, 0);
+        int sent = send(connection, bytes + offset, length - offset, 0);
         if (sent > 0) {
             offset += sent;
             progressTick = GetTickCount();
@@ -147,28 +170,38 @@ int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int req
     return FETCH_OK;
 }
 
-// The peer closing, or a receive failing, ends the response with what has arrived.
-int32_t HttpFetcher::receiveResponse(SOCKET connection, char* chunk) {
+// The peer closing, or a receive failing, ends the stream with what has arrived.
+int32_t HttpFetcher::receiveBytes(SOCKET connection, char* buffer, int capacity, int* received) {
+    *received = 0;
     DWORD progressTick = GetTickCount();
     for (;;) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int received = recv(connection, chunk, receiveBlockSize, 0);
-        if (received > 0) {
-            if (!appendToResponse(chunk, received)) {
-                discardResponse();
-                return FETCH_RESPONSE_TOO_LARGE;
-            }
-            progressTick = GetTickCount();
-            continue;
+        int count = recv(connection, buffer, capacity, 0);
+        if (count > 0) {
+            *received = count;
+            return FETCH_OK;
         }
-        if (received == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+        if (count == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
             return FETCH_OK;
         switch (waitUntilReady(connection, WAIT_FOR_RECEIVE, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
         case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
         case STEP_FAILED: return FETCH_OK;
+        }
+    }
+}
+
+int32_t HttpFetcher::receiveResponse(ByteStream& stream, char* chunk) {
+    for (;;) {
+        int received = 0;
+        const int32_t result = stream.receiveSome(chunk, receiveBlockSize, &received);
+        if (result != FETCH_OK || received == 0)
+            return result;
+        if (!appendToResponse(chunk, received)) {
+            discardResponse();
+            return FETCH_RESPONSE_TOO_LARGE;
         }
     }
 }

@@ -1,10 +1,13 @@
 // http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to
-// port 80, the whole response kept in memory. Another thread may abort a fetch in progress,
+// port 80, or through TLS to port 443 for an https address, the whole response kept in memory. Another thread may abort a fetch in progress,
 // and a peer that falls silent ends it after the idle time.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
+
+#include "engine/byte_stream.h"
+#include "engine/tls_channel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +25,10 @@ enum FetchResult : int32_t {
     FETCH_RESPONSE_TOO_LARGE = -8,
     // The peer did not complete the connection, take the request or send a byte for the idle time.
     FETCH_TIMED_OUT = -9,
+    // The secure connection could not be made or broke down (tlsFailure() is TLS_PROTOCOL).
+    FETCH_TLS_FAILED = -10,
+    // The server's certificate failed validation; tlsFailure() says which check.
+    FETCH_CERTIFICATE_REFUSED = -11,
 };
 
 class HttpFetcher {
@@ -51,15 +58,20 @@ public:
     int32_t responseSize() const { return responseLength; }
     // Frees the response storage; the next fetch allocates it anew.
     void discardResponse();
+    // Why the last fetch's secure connection was refused; TLS_NO_FAILURE for any other outcome.
+    TlsFailure tlsFailure() const { return lastTlsFailure; }
 
 private:
     enum Readiness { STEP_READY, STEP_ABORTED, STEP_TIMED_OUT, STEP_FAILED };
     enum WaitFor { WAIT_FOR_CONNECT, WAIT_FOR_SEND, WAIT_FOR_RECEIVE };
 
+    class SocketStream;
+
     int32_t attempt(const char* url, const char* extraHeaders);
-    int32_t connectTo(SOCKET connection, in_addr address);
-    int32_t sendRequest(SOCKET connection, const char* request, int requestLength);
-    int32_t receiveResponse(SOCKET connection, char* chunk);
+    int32_t connectTo(SOCKET connection, in_addr address, u_short port);
+    int32_t sendBytes(SOCKET connection, const char* bytes, int length);
+    int32_t receiveBytes(SOCKET connection, char* buffer, int capacity, int* received);
+    int32_t receiveResponse(ByteStream& stream, char* chunk);
     // Waits in short steps until the socket is ready, the abort flag is set, or idleTimeoutMs
     // have passed since sinceTick.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
@@ -68,6 +80,7 @@ private:
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;
+    TlsFailure lastTlsFailure = TLS_NO_FAILURE;
     const DWORD idleTimeoutMs;
     std::atomic<bool> abortRequested{false};
 };

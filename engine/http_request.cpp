@@ -19,6 +19,18 @@ bool holdsControlCharacter(const char* text, size_t length) {
     return false;
 }
 
+bool isHttpsScheme(const char* url, size_t length) {
+    static const char scheme[] = "https:";
+    if (length != sizeof scheme - 1)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char lower = url[i] >= 'A' && url[i] <= 'Z' ? static_cast<char>(url[i] - 'A' + 'a') : url[i];
+        if (lower != scheme[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool splitUrl(const char* url, UrlParts& parts) {
@@ -39,6 +51,7 @@ bool splitUrl(const char* url, UrlParts& parts) {
     std::memcpy(parts.host, hostStart, hostLength);
     parts.host[hostLength] = '\0';
     std::memcpy(parts.path, pathStart, pathLength + 1);
+    parts.secure = isHttpsScheme(url, static_cast<size_t>(hostStart - 2 - url));
     return true;
 }
 

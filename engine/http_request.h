@@ -11,10 +11,11 @@ constexpr size_t requestBufferSize = 2048;
 struct UrlParts {
     char host[urlHostBufferSize];
     char path[urlPathBufferSize];
+    bool secure; // the address is https: TLS on port 443
 };
 
 // Host is what lies between the first "//" and the next "/"; path is the rest, query included,
-// or "/" when nothing follows the host. False when the URL has no "//", an empty host, a part
+// or "/" when nothing follows the host; secure when "https:" in any case is all before the "//". False when the URL has no "//", an empty host, a part
 // beyond its buffer, or a control character in a part: a line break there would end the
 // request line or the Host line and begin a header of the URL's choosing.
 bool splitUrl(const char* url, UrlParts& parts);
