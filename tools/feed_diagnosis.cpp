@@ -99,29 +99,31 @@ void readField(const char* line, size_t length, ResponseHeader& header) {
     }
 }
 
-// The part of an address up to its path, as plain HTTP (the fetcher asks port 80 whatever the
-// scheme), split as the fetcher splits it.
-std::string httpOrigin(const char* url) {
+// The part of an address up to its path, with the scheme the fetcher uses for it.
+std::string origin(const char* url) {
     UrlParts parts;
     if (!splitUrl(url, parts))
         return std::string();
-    return "http://" + printable(parts.host, std::strlen(parts.host));
+    return (parts.secure ? "https://" : "http://") + printable(parts.host, std::strlen(parts.host));
 }
 
 std::string locationAddress(const ResponseHeader& header, const char* url) {
     const std::string& location = *header.location;
-    if (location.size() > 1 && location[0] == '/' && location[1] == '/')
-        return "http:" + location;
+    if (location.size() > 1 && location[0] == '/' && location[1] == '/' && url) {
+        UrlParts parts;
+        return (splitUrl(url, parts) && parts.secure ? "https:" : "http:") + location;
+    }
     if (!location.empty() && location[0] == '/' && url)
-        return httpOrigin(url) + location;
+        return origin(url) + location;
     return location;
 }
 
-const char* fetchFailure(int32_t result) {
+const char* fetchFailure(int32_t result, bool secure) {
     switch (result) {
     case FETCH_SOCKET_FAILED: return "No network socket could be made.";
     case FETCH_RESOLVE_FAILED: return "The server's name did not resolve to an address.";
-    case FETCH_CONNECT_FAILED: return "No server took the connection on port 80.";
+    case FETCH_CONNECT_FAILED:
+        return secure ? "No server took the connection on port 443." : "No server took the connection on port 80.";
     case FETCH_SEND_FAILED: return "The request could not be sent.";
     case FETCH_ABORTED: return "The download was stopped.";
     case FETCH_URL_REFUSED: return "The address was refused before connecting: it has no \"//\", or a part of it is too long.";
@@ -131,26 +133,34 @@ const char* fetchFailure(int32_t result) {
     return "The download failed.";
 }
 
-bool isHttpsAddress(const char* url) {
-    return url && startsWithIgnoringCase(url, std::strlen(url), "https:");
+// Which check refused the secure connection, as the fetcher kept it.
+Finding tlsFinding(TlsFailure why, const char* host) {
+    switch (why) {
+    case TLS_UNTRUSTED:
+        return {"certificate_untrusted", "The server's certificate is not trusted: it does not lead to a root "
+                                         "certificate Windows trusts, or it is not meant for a web server."};
+    case TLS_EXPIRED:
+        return {"certificate_expired", "The server's certificate has expired or is not valid yet; if the "
+                                       "computer's date is right, the site has to renew it."};
+    case TLS_WRONG_NAME:
+        return {"certificate_wrong_name", "The server's certificate was issued for another name than \"" +
+                                              printable(host, std::strlen(host)) + "\": the address may be wrong."};
+    case TLS_PROTOCOL:
+    case TLS_NO_FAILURE: break;
+    }
+    return {"tls_failed", "The secure connection (TLS) to the server failed: it speaks no TLS on port 443, or no "
+                          "version of it that Windows offers, or it broke the connection off."};
 }
 
-void addAddressFindings(const DiagnosisInput& input, const Diagnosis& diagnosis, std::vector<Finding>& findings) {
-    if (input.fetchResult != FETCH_OK)
-        findings.push_back({"download_failed", fetchFailure(input.fetchResult)});
-    if (!isHttpsAddress(input.url))
+void addAddressFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
+    if (input.fetchResult == FETCH_OK)
         return;
-    std::string text = "The address begins with https://, but Skimlet fetches it as plain HTTP on port 80";
-    const int code = diagnosis.header.statusCode;
-    if (input.fetchResult != FETCH_OK)
-        text += ", where the download failed.";
-    else if (code >= 300 && code < 400)
-        text += ", where the server answered with a redirect.";
-    else if (code >= 400)
-        text += ", where the server answered with an error page.";
+    UrlParts parts;
+    const bool split = input.url && splitUrl(input.url, parts);
+    if (split && (input.fetchResult == FETCH_TLS_FAILED || input.fetchResult == FETCH_CERTIFICATE_REFUSED))
+        findings.push_back(tlsFinding(input.tlsFailure, parts.host));
     else
-        text += ".";
-    findings.push_back({"https_address", text});
+        findings.push_back({"download_failed", fetchFailure(input.fetchResult, split && parts.secure)});
 }
 
 bool isXmlType(const std::string& contentType) {
@@ -175,13 +185,8 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
         if (!header.location) {
             findings.push_back({"redirect", "The server redirects but names no new address (no Location field)."});
         } else {
-            const std::string address = locationAddress(header, input.url);
-            if (startsWithIgnoringCase(address.c_str(), address.size(), "https:"))
-                findings.push_back({"redirect_to_https", "The server redirects to the https address \"" + address +
-                                                             "\", which Skimlet cannot fetch: it speaks only plain HTTP."});
-            else
-                findings.push_back({"redirect", "The feed has moved to \"" + address +
-                                                    "\"; Skimlet follows no redirects, so give it that address."});
+            findings.push_back({"redirect", "The feed has moved to \"" + locationAddress(header, input.url) +
+                                                "\"; Skimlet follows no redirects, so give it that address."});
         }
     }
     if (header.contentType && !isXmlType(*header.contentType) && input.outcome != FEED_STORED)
@@ -385,7 +390,7 @@ Diagnosis diagnoseFeed(const DiagnosisInput& input) {
     diagnosis.downloaded = input.url && input.fetchResult == FETCH_OK;
     if (diagnosis.downloaded)
         diagnosis.header = readResponseHeader(input.response, input.responseSize);
-    addAddressFindings(input, diagnosis, diagnosis.findings);
+    addAddressFindings(input, diagnosis.findings);
     if (diagnosis.downloaded)
         addAnswerFindings(input, diagnosis.header, diagnosis.findings);
     if (input.fetchResult == FETCH_OK)

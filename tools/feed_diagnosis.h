@@ -42,6 +42,7 @@ struct Finding {
 struct DiagnosisInput {
     const char* url = nullptr; // null for a document read from a file
     int32_t fetchResult = FETCH_OK;
+    TlsFailure tlsFailure = TLS_NO_FAILURE; // the fetcher's, for FETCH_TLS_FAILED and FETCH_CERTIFICATE_REFUSED
     const char* response = "";  // a download's whole response
     size_t responseSize = 0;
     const char* body = "";      // the document's bytes, zero-terminated

@@ -28,6 +28,7 @@ struct Check {
     FeedOutcome outcome = FEED_NO_DATA;
     bool fetched = false;
     int32_t fetchResult = 0;
+    TlsFailure tlsFailure = TLS_NO_FAILURE;
     std::string response;  // a download's whole response, header block included
     size_t bodyOffset = 0; // where the document begins in response
     size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
@@ -43,6 +44,7 @@ Check checkUrl(Feed& feed, const char* url) {
     check.outcome = fetched.outcome;
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
+    check.tlsFailure = fetcher.tlsFailure();
     check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
     int32_t bodyLength = 0;
     fetcher.responseBody(&bodyLength);
@@ -60,6 +62,7 @@ void diagnose(Check& check, const char* url, const char* body, size_t bodySize) 
     DiagnosisInput input;
     input.url = url;
     input.fetchResult = check.fetchResult;
+    input.tlsFailure = check.tlsFailure;
     input.response = check.response.c_str();
     input.responseSize = check.response.size();
     input.body = body;

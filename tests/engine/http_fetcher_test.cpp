@@ -188,8 +188,8 @@ TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
     const Case cases[] = {
         {serverUrl(0, "/path?q=1"), userAgent, requestFor("/path?q=1", serverAddress(0))},
         {serverUrl(0, "/feeds/a.rss?x=1&y=%20#top"), userAgent, requestFor("/feeds/a.rss?x=1&y=%20#top", serverAddress(0))},
-        // Any scheme is plain HTTP on port 80.
-        {"https://" + serverAddress(0) + "/secure", userAgent, requestFor("/secure", serverAddress(0))},
+        // Any scheme but https is plain HTTP on port 80.
+        {"feed://" + serverAddress(0) + "/other", userAgent, requestFor("/other", serverAddress(0))},
         {serverUrl(0, ""), userAgent, requestFor("/", serverAddress(0))},
         {serverUrl(0, "//double"), userAgent, requestFor("//double", serverAddress(0))},
         // inet_addr reads this hexadecimal form while name resolution refuses it: the address is

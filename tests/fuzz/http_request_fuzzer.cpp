@@ -6,6 +6,7 @@
 #include "engine/http_request.h"
 #include "fuzz_require.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     require(host == parts.host, "the host part is not the URL's");
     require(path == parts.path, "the path part is not the URL's");
+    std::string scheme = url.substr(0, slashes);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    require(parts.secure == (scheme == "https:"), "an https address is not known as one, or another is taken for one");
 
     char request[requestBufferSize];
     const int length = formatRequest(request, parts, feedRequestHeaders);

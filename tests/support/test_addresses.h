@@ -1,5 +1,5 @@
-// test_addresses.h — the loopback addresses of the tests' own servers. The fetcher always uses
-// port 80, so each test program that serves or refuses connections owns a range of 127.0.0.x
+// test_addresses.h — the loopback addresses of the tests' own servers. The fetcher uses port 80
+// (443 for https), so each test program that serves or refuses connections owns a range of 127.0.0.x
 // addresses, and programs running side by side never meet. test_addresses.py reads the same
 // list for the Python tests; both check that no two ranges overlap.
 #pragma once
@@ -9,6 +9,7 @@
 // X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
+    X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx.conf), 85-99 the TLS tests' own */      \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \

@@ -158,10 +158,11 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
         std::string address;
     } cases[] = {
         {"http://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
-        // The fetcher asked port 80 whatever the scheme, so a location on that server is plain HTTP.
-        {"https://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
+        // A location on the same server keeps the scheme the address was fetched with.
+        {"https://a.example/feed", "/new", "redirect", "\"https://a.example/new\""},
+        {"HTTPS://a.example/feed", "//b.example/new", "redirect", "\"https://b.example/new\""},
         {"http://a.example/feed", "//b.example/new", "redirect", "\"http://b.example/new\""},
-        {"http://a.example/feed", "HTTPS://b.example/new", "redirect_to_https", "\"HTTPS://b.example/new\""},
+        {"http://a.example/feed", "HTTPS://b.example/new", "redirect", "\"HTTPS://b.example/new\""},
         {"http://a.example/feed", "new.xml", "redirect", "\"new.xml\""},
     };
     for (const auto& c : cases) {
@@ -179,6 +180,35 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
                 EXPECT_NE(finding.text.find(c.address), std::string::npos) << finding.text;
             }
         EXPECT_TRUE(found);
+    }
+}
+
+TEST(Diagnosis, ARefusedSecureConnectionSaysWhichCheckFailed) {
+    const struct {
+        int32_t fetchResult;
+        TlsFailure failure;
+        const char* code;
+        const char* words; // the part of the sentence that tells the cases apart
+    } cases[] = {
+        {FETCH_CERTIFICATE_REFUSED, TLS_UNTRUSTED, "certificate_untrusted", "not trusted"},
+        {FETCH_CERTIFICATE_REFUSED, TLS_EXPIRED, "certificate_expired", "expired"},
+        {FETCH_CERTIFICATE_REFUSED, TLS_WRONG_NAME, "certificate_wrong_name", "another name than \"a.example\""},
+        {FETCH_TLS_FAILED, TLS_PROTOCOL, "tls_failed", "secure connection (TLS)"},
+        // Any other failure of an https address is the download's, on the https port.
+        {FETCH_CONNECT_FAILED, TLS_NO_FAILURE, "download_failed", "port 443"},
+        {FETCH_TIMED_OUT, TLS_NO_FAILURE, "download_failed", "fell silent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        DiagnosisInput input;
+        input.url = "https://a.example/feed";
+        input.fetchResult = c.fetchResult;
+        input.tlsFailure = c.failure;
+        input.outcome = FEED_DOWNLOAD_FAILED;
+        const Diagnosis diagnosis = diagnoseFeed(input);
+        ASSERT_EQ(diagnosis.findings.size(), 1u);
+        EXPECT_STREQ(diagnosis.findings[0].code, c.code);
+        EXPECT_NE(diagnosis.findings[0].text.find(c.words), std::string::npos) << diagnosis.findings[0].text;
     }
 }
 

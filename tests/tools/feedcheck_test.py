@@ -312,18 +312,10 @@ class Diagnosis(unittest.TestCase):
             # A location on the same server is given whole, as the address to use.
             (f"http://{BODY_ADDRESS}/moved-here.xml", "invalid_format", moved_codes, {"location": "/new/feed.xml"},
              {"redirect": f'"http://{BODY_ADDRESS}/new/feed.xml"'}),
-            (f"http://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
-             ["http_status", "redirect_to_https", "content_type", "root_element"], {},
-             {"redirect_to_https": f'"https://{BODY_ADDRESS}/feed.xml"'}),
-            # An https address is asked on port 80 all the same: this server answers it.
-            (f"https://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
-             ["https_address", "http_status", "redirect_to_https", "content_type", "root_element"], {},
-             {"https_address": "with a redirect"}),
-            (f"https://{BODY_ADDRESS}/error-page.xml", "parse_error",
-             ["https_address", "http_status", "content_type", "parse_error", "body_html"], {"status_code": 404},
-             {"https_address": "with an error page"}),
-            (f"https://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed", "https_address"],
-             {"status_code": None, "body_bytes": None}, {"https_address": "where the download failed"}),
+            (f"http://{BODY_ADDRESS}/moved-secure.xml", "invalid_format", moved_codes, {},
+             {"redirect": f'"https://{BODY_ADDRESS}/feed.xml"'}),
+            (f"https://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"],
+             {"status_code": None, "body_bytes": None}, {"download_failed": "No server took the connection on port 443"}),
             (f"http://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"], {},
              {"download_failed": "No server took the connection on port 80"}),
             (f"http://{BODY_ADDRESS}/error-page.xml", "parse_error",
@@ -354,6 +346,25 @@ class Diagnosis(unittest.TestCase):
         self.assertEqual(codes(doc)[:2], ["http_status", "content_type"])
         self.assertIn('"404 Not Found"', sentence(doc, "http_status"))
         self.assertTrue({"body_html", "root_element"} & set(codes(doc)), codes(doc))
+
+    def test_secure_servers(self):
+        """nginx's TLS servers of the test session, one for each certificate case: the feed is
+        read through TLS, and a refused certificate is said in a sentence that names the check."""
+        tls = [address("tls_servers", n) for n in range(4)]
+        code, doc = self.diagnose(f"https://{tls[0]}/news-rss.xml")
+        self.assertEqual((code, doc["outcome"], codes(doc)), (0, "stored", ["encoding"]))
+        self.assertEqual(doc["diagnosis"]["status_code"], 200)
+        cases = [
+            (tls[1], "certificate_expired", "expired"),
+            (tls[2], "certificate_wrong_name", f'another name than "{tls[2]}"'),
+            (tls[3], "certificate_untrusted", "not trusted"),
+        ]
+        for server, finding_code, words in cases:
+            with self.subTest(finding_code):
+                code, doc = self.diagnose(f"https://{server}/news-rss.xml")
+                self.assertEqual((code, doc["outcome"], doc["fetch_result"], codes(doc)),
+                                 (1, "download_failed", -11, [finding_code]))
+                self.assertIn(words, sentence(doc, finding_code))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
