@@ -86,8 +86,12 @@ session_start_nginx() {
     local dir="$session_build/nginx"
     mkdir -p "$dir/tmp"
     session_make_certificates || return 1
-    sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" \
-        -e "s|@TLS@|$session_certificates|g" "$session_repo/scripts/nginx.conf" >"$dir/nginx.conf"
+    local conf
+    for conf in nginx nginx-tls; do
+        sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" \
+            -e "s|@TLS@|$session_certificates|g" -e "s|@SESSION_SERVERS@|include $dir/nginx-tls.conf;|" \
+            "$session_repo/scripts/$conf.conf" >"$dir/$conf.conf"
+    done
     nginx -c "$dir/nginx.conf" -p "$dir" </dev/null
     session_nginx_started=1
 }

@@ -1,5 +1,5 @@
 // https through the fetcher against the test session's TLS servers (nginx on 127.0.0.80-84 with
-// certificates of the session's own authority, scripts/nginx.conf) and against peers of the
+// certificates of the session's own authority, scripts/nginx-tls.conf) and against peers of the
 // test's own that speak no TLS or fall silent. Each test owns the addresses it listens on.
 #include "engine/http_fetcher.h"
 #include "host/probes/import_patch.h"

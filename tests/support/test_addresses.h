@@ -9,7 +9,7 @@
 // X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
-    X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx.conf), 85-99 the TLS tests' own */      \
+    X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx-tls.conf), 85-99 the TLS tests' own */      \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
