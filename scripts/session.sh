@@ -86,6 +86,12 @@ session_start_nginx() {
     local dir="$session_build/nginx"
     mkdir -p "$dir/tmp"
     session_make_certificates || return 1
+    # The benchmark's bodies, served on both ports of the TLS test server.
+    mkdir -p "$dir/bulk"
+    # Not a pipe: under pipefail, yes ended by head's closing would fail the session.
+    [ -f "$dir/bulk/2m.xml" ] || head -c 2097152 < <(yes 'abcdefghijklmnopqrstuvwxy') >"$dir/bulk/2m.xml"
+    [ -f "$dir/bulk/100k.xml" ] || head -c 102400 "$dir/bulk/2m.xml" >"$dir/bulk/100k.xml"
+    : >"$dir/bulk/empty.xml"
     local conf
     for conf in nginx nginx-tls; do
         sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" \
