@@ -108,14 +108,14 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     SocketStream plain(*this, connection.get());
     TlsChannel secure(plain);
     ByteStream& stream = parts.secure ? static_cast<ByteStream&>(secure) : plain;
-    if (result == FETCH_OK && parts.secure) {
+    if (result == FETCH_OK && parts.secure)
         result = secure.open(parts.host);
-        lastTlsFailure = secure.failure();
-    }
     if (result == FETCH_OK)
         result = stream.sendAll(request, requestLength);
     if (result == FETCH_OK)
         result = receiveResponse(stream, chunk.get());
+    // A renegotiation or a broken record can refuse the server after the handshake too.
+    lastTlsFailure = secure.failure();
     return result;
 }
 

@@ -138,6 +138,30 @@ private:
     Handle thread;
 };
 
+// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated.
+// Release is a function object type that takes the object.
+template <class T, class Release> class SystemObject {
+public:
+    SystemObject() = default;
+    ~SystemObject() { reset(); }
+    SystemObject(const SystemObject&) = delete;
+    SystemObject& operator=(const SystemObject&) = delete;
+    T get() const { return object; }
+    // For a call that hands the object out through a pointer; whatever was held is released first.
+    T* receive() {
+        reset();
+        return &object;
+    }
+    void reset(T fresh = nullptr) {
+        if (object)
+            Release()(object);
+        object = fresh;
+    }
+
+private:
+    T object = nullptr;
+};
+
 // A font, brush, pen or bitmap. It must no longer be selected anywhere when it is released.
 template <class T> class GdiObject {
 public:

@@ -2,6 +2,7 @@
 // (renegotiation included), the server's validation, and records split or joined in any way
 // across receives, within one fixed input buffer.
 #include "engine/http_fetcher.h"
+#include "engine/owners.h"
 #include "engine/tls_channel.h"
 
 #include <schannel.h>
@@ -20,49 +21,34 @@ constexpr DWORD contextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT
                                  ISC_REQ_EXTENDED_ERROR | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                                  ISC_REQ_MANUAL_CRED_VALIDATION;
 
-class ContextBuffer {
-public:
-    explicit ContextBuffer(SecBuffer& held) : buffer(held) {}
-    ~ContextBuffer() {
-        if (buffer.pvBuffer)
-            FreeContextBuffer(buffer.pvBuffer);
-        buffer.pvBuffer = nullptr;
-    }
-    ContextBuffer(const ContextBuffer&) = delete;
-    ContextBuffer& operator=(const ContextBuffer&) = delete;
-
-private:
-    SecBuffer& buffer;
+struct FreeSspiBuffer {
+    void operator()(void* buffer) const { FreeContextBuffer(buffer); }
+};
+struct FreeCertificate {
+    void operator()(PCCERT_CONTEXT certificate) const { CertFreeCertificateContext(certificate); }
+};
+struct FreeChain {
+    void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
 };
 
-class CertificateContext {
-public:
-    CertificateContext() = default;
-    ~CertificateContext() {
-        if (certificate)
-            CertFreeCertificateContext(certificate);
-    }
-    CertificateContext(const CertificateContext&) = delete;
-    CertificateContext& operator=(const CertificateContext&) = delete;
-    PCCERT_CONTEXT certificate = nullptr;
-};
-
-class ChainContext {
-public:
-    ChainContext() = default;
-    ~ChainContext() {
-        if (chain)
-            CertFreeCertificateChain(chain);
-    }
-    ChainContext(const ChainContext&) = delete;
-    ChainContext& operator=(const ChainContext&) = delete;
-    PCCERT_CHAIN_CONTEXT chain = nullptr;
-};
+// The failure a chain's trust status and the SSL policy's error mean; none only when both are
+// clean. Under Wine a chain that ends at an unknown root has policy error 0: only the trust
+// status tells.
+TlsFailure certificateFailure(DWORD trustErrors, DWORD policyError) {
+    const DWORD timeErrors = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_TIME_NESTED;
+    if ((trustErrors & ~timeErrors) != 0)
+        return TLS_UNTRUSTED;
+    if ((trustErrors & timeErrors) != 0 || policyError == static_cast<DWORD>(CERT_E_EXPIRED))
+        return TLS_EXPIRED;
+    if (policyError == static_cast<DWORD>(CERT_E_CN_NO_MATCH))
+        return TLS_WRONG_NAME;
+    return policyError == 0 ? TLS_NO_FAILURE : TLS_UNTRUSTED;
+}
 
 TlsFailure validateServer(CtxtHandle* context, wchar_t* serverName) {
-    CertificateContext server;
-    if (QueryContextAttributesA(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server.certificate) != SEC_E_OK ||
-        !server.certificate)
+    SystemObject<PCCERT_CONTEXT, FreeCertificate> server;
+    if (QueryContextAttributesA(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, server.receive()) != SEC_E_OK ||
+        !server.get())
         return TLS_UNTRUSTED;
     char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
     LPSTR usages[] = {serverAuth};
@@ -71,10 +57,10 @@ TlsFailure validateServer(CtxtHandle* context, wchar_t* serverName) {
     chainPara.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
     chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
     chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
-    ChainContext built;
-    if (!CertGetCertificateChain(nullptr, server.certificate, nullptr, server.certificate->hCertStore, &chainPara, 0,
-                                 nullptr, &built.chain) ||
-        !built.chain)
+    SystemObject<PCCERT_CHAIN_CONTEXT, FreeChain> chain;
+    if (!CertGetCertificateChain(nullptr, server.get(), nullptr, server.get()->hCertStore, &chainPara, 0, nullptr,
+                                 chain.receive()) ||
+        !chain.get())
         return TLS_UNTRUSTED;
 
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
@@ -86,23 +72,12 @@ TlsFailure validateServer(CtxtHandle* context, wchar_t* serverName) {
     policyPara.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS status = {};
     status.cbSize = sizeof status;
-    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, built.chain, &policyPara, &status))
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policyPara, &status))
         return TLS_UNTRUSTED;
-    return certificateFailure(built.chain->TrustStatus.dwErrorStatus, status.dwError);
+    return certificateFailure(chain.get()->TrustStatus.dwErrorStatus, status.dwError);
 }
 
 } // namespace
-
-TlsFailure certificateFailure(DWORD trustErrors, DWORD policyError) {
-    const DWORD timeErrors = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_TIME_NESTED;
-    if ((trustErrors & ~timeErrors) != 0)
-        return TLS_UNTRUSTED;
-    if ((trustErrors & timeErrors) != 0 || policyError == static_cast<DWORD>(CERT_E_EXPIRED))
-        return TLS_EXPIRED;
-    if (policyError == static_cast<DWORD>(CERT_E_CN_NO_MATCH))
-        return TLS_WRONG_NAME;
-    return policyError == 0 ? TLS_NO_FAILURE : TLS_UNTRUSTED;
-}
 
 TlsChannel::~TlsChannel() {
     if (haveContext)
@@ -162,12 +137,13 @@ int32_t TlsChannel::handshake() {
         SecBufferDesc inputs = {SECBUFFER_VERSION, 2, input};
         SecBuffer output[1] = {{0, SECBUFFER_TOKEN, nullptr}};
         SecBufferDesc outputs = {SECBUFFER_VERSION, 1, output};
-        ContextBuffer token(output[0]);
         unsigned long granted = 0;
         const SECURITY_STATUS status =
             InitializeSecurityContextW(&credentials, haveContext ? &context : nullptr, serverName, contextRequest, 0, 0,
                                        haveContext ? &inputs : nullptr, 0, haveContext ? nullptr : &context, &outputs,
                                        &granted, nullptr);
+        SystemObject<void*, FreeSspiBuffer> token;
+        token.reset(output[0].pvBuffer);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
             needMore = true;
             continue;

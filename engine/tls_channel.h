@@ -21,11 +21,6 @@ enum TlsFailure : int32_t {
     TLS_PROTOCOL,   // the handshake or a record failed, or a record beyond the bounds
 };
 
-// The failure a chain's trust status and the SSL policy's error mean; TLS_NO_FAILURE only when
-// both are clean. Under Wine a chain that ends at an unknown root has policy error 0 and only
-// the trust status tells.
-TlsFailure certificateFailure(DWORD trustErrors, DWORD policyError);
-
 class TlsChannel final : public ByteStream {
 public:
     // Nothing is allocated or sent before open.

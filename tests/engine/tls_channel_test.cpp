@@ -5,6 +5,7 @@
 #include "host/probes/import_patch.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_addresses.h"
+#include "tools/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,7 @@ std::string body(const HttpFetcher& fetcher) {
 
 std::string sampleFile(const char* name) {
     std::string bytes;
-    FILE* file = std::fopen((SKIMLET_SAMPLES_DIR "/"s + name).c_str(), "rb");
-    if (!file)
-        return bytes;
-    char block[4096];
-    size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.append(block, count);
-    std::fclose(file);
+    readFileBytes((SKIMLET_SAMPLES_DIR "/"s + name).c_str(), bytes);
     return bytes;
 }
 
