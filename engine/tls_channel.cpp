@@ -111,7 +111,7 @@ int32_t TlsChannel::open(const char* host) {
         return refuse(TLS_PROTOCOL);
     haveCredentials = true;
 
-    int32_t result = handshake();
+    int32_t result = handshake(false);
     if (result != FETCH_OK)
         return result;
     if (QueryContextAttributesA(&context, SECPKG_ATTR_STREAM_SIZES, &sizes) != SEC_E_OK ||
@@ -121,18 +121,22 @@ int32_t TlsChannel::open(const char* host) {
     return validation == TLS_NO_FAILURE ? FETCH_OK : refuse(validation);
 }
 
-// Starts a handshake, or continues one the server asked for with the bytes already received.
-int32_t TlsChannel::handshake() {
+// Starts a handshake, or the new one a server asked for. A renegotiation's first call offers no
+// bytes: SChannel answers with a hello of its own or, where it lets the request pass (Wine's
+// does, as TLS 1.2 allows a client), asks for more; the records then go on under the keys they
+// had, the bytes after the request still to be decrypted.
+int32_t TlsChannel::handshake(bool renegotiating) {
     bool needMore = false;
-    for (;;) {
-        if (haveContext && (needMore || encryptedLength == 0)) {
+    for (bool first = true;; first = false) {
+        if (!first && (needMore || encryptedLength == 0)) {
             const int32_t result = receiveMore();
             if (result != FETCH_OK)
                 return result;
             if (ended)
                 return refuse(TLS_PROTOCOL); // closed before the handshake was done
         }
-        SecBuffer input[2] = {{static_cast<unsigned long>(encryptedLength), SECBUFFER_TOKEN, incoming},
+        const bool offering = !(renegotiating && first);
+        SecBuffer input[2] = {{offering ? static_cast<unsigned long>(encryptedLength) : 0, SECBUFFER_TOKEN, incoming},
                               {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc inputs = {SECBUFFER_VERSION, 2, input};
         SecBuffer output[1] = {{0, SECBUFFER_TOKEN, nullptr}};
@@ -145,6 +149,8 @@ int32_t TlsChannel::handshake() {
         SystemObject<void*, FreeSspiBuffer> token;
         token.reset(output[0].pvBuffer);
         if (status == SEC_E_INCOMPLETE_MESSAGE) {
+            if (!offering)
+                return FETCH_OK;
             needMore = true;
             continue;
         }
@@ -159,9 +165,10 @@ int32_t TlsChannel::handshake() {
         }
         if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED)
             return refuse(TLS_PROTOCOL);
-        if (haveContext && input[1].BufferType == SECBUFFER_EXTRA)
+        // Bytes not offered stay for the next call.
+        if (offering && haveContext && input[1].BufferType == SECBUFFER_EXTRA)
             keepExtra(input[1]);
-        else
+        else if (offering)
             encryptedLength = 0;
         if (status == SEC_E_OK)
             return FETCH_OK;
@@ -281,10 +288,9 @@ int32_t TlsChannel::decryptNext() {
     const unsigned long extraLength =
         extra && extra->cbBuffer <= static_cast<unsigned long>(encryptedLength) ? extra->cbBuffer : 0;
     if (status == SEC_I_RENEGOTIATE) {
-        // The server's new handshake begins in the bytes after the record.
         SecBuffer rest = {extraLength, SECBUFFER_EXTRA, nullptr};
         keepExtra(rest);
-        const int32_t result = handshake();
+        const int32_t result = handshake(true);
         if (result != FETCH_OK)
             return result;
         const TlsFailure validation = validateServer(&context, serverName);

@@ -38,7 +38,7 @@ public:
     TlsFailure failure() const { return failed; }
 
 private:
-    int32_t handshake();
+    int32_t handshake(bool renegotiating);
     int32_t refuse(TlsFailure why);
     int32_t receiveMore();
     int32_t decryptNext();

@@ -48,4 +48,6 @@ server expired-81 127.0.0.81 ca 20200101000000Z 20210101000000Z
 server wrong-name-82 127.0.0.98 ca "$from" "$until"
 server untrusted-83 127.0.0.83 untrusted-ca "$from" "$until"
 server good-84 127.0.0.84 ca "$from" "$until"
+# For openssl's own server, which the feed check tool's test starts to ask for a renegotiation.
+server good-88 127.0.0.88 ca "$from" "$until"
 server "nginx-$nginx_address" "$nginx_address" ca "$from" "$until"

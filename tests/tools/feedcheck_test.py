@@ -8,13 +8,14 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from test_addresses import address  # noqa: E402
 
-EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE = sys.argv[1:6]
+EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE, CERTIFICATES = sys.argv[1:7]
 NGINX = os.environ.get("SKIMLET_NGINX_ADDRESS", "127.0.0.1")
 BODY_ADDRESS = address("feedcheck_test", 0)  # the test's own server of exact response bodies
 DEAD_ADDRESS = address("feedcheck_test", 19)  # nothing listens here
@@ -72,6 +73,22 @@ def code_pages_around(command, interrupt_marker=None):
         with open(result) as file:
             before, after, exit_code = file.read().split()
         return int(before), int(after), int(exit_code)
+
+
+def _collect_lines(stream, lines, listening):
+    for line in iter(stream.readline, b""):
+        lines.append(line)
+        if line.startswith(b"ACCEPT"):
+            listening.set()
+
+
+def _wait_for(lines, text, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if any(text in line for line in list(lines)):
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def _drain(controller, shown):
@@ -365,6 +382,47 @@ class Diagnosis(unittest.TestCase):
                 self.assertEqual((code, doc["outcome"], doc["fetch_result"], codes(doc)),
                                  (1, "download_failed", -11, [finding_code]))
                 self.assertIn(words, sentence(doc, finding_code))
+
+    def test_a_server_that_asks_for_a_new_handshake_during_the_download(self):
+        """openssl's own server (TLS 1.2) asks for a renegotiation after the request, then sends
+        the feed; the download goes on and the feed comes whole."""
+        server_address = address("tls_servers", 8)
+        # Line-buffered, so that each line it says is read as it is said.
+        server = subprocess.Popen(["stdbuf", "-oL", "openssl", "s_server", "-accept", f"{server_address}:443", "-tls1_2", "-naccept", "1",
+                                   "-cert", os.path.join(CERTIFICATES, "good-88.pem"),
+                                   "-key", os.path.join(CERTIFICATES, "good-88.key")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said = []
+        listening = threading.Event()
+        reader = threading.Thread(target=_collect_lines, args=(server.stdout, said, listening), daemon=True)
+        reader.start()
+        tool = None
+        try:
+            self.assertTrue(listening.wait(30), b"".join(said))
+            tool = subprocess.Popen([EMULATOR, TOOL, "--json", f"https://{server_address}/feed.xml"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            self.assertTrue(_wait_for(said, b"User-Agent: Skimlet@BB4Win"), b"".join(said))
+            # The server reads its input in blocks, and a block of one letter is a command: "r"
+            # asks the client for a new handshake. The feed follows once that block is read, and
+            # the end of the input closes the connection.
+            server.stdin.write(b"r\n")
+            server.stdin.flush()
+            self.assertTrue(_wait_for(said, b"SSL_do_handshake"), b"".join(said))
+            server.stdin.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                               b"<rss><channel><title>Asked</title><item><title>After</title></item></channel></rss>\n")
+            server.stdin.close()
+            out, _ = tool.communicate(timeout=90)
+            server.wait(timeout=30)
+        finally:
+            for process in (tool, server):
+                if process and process.poll() is None:
+                    process.kill()
+                    process.wait()
+        reader.join(timeout=10)
+        doc = json.loads(out.decode("utf-8"))
+        self.assertEqual((doc["outcome"], doc["title"], [item["title"] for item in doc["items"]]),
+                         ("stored", "Asked", ["After"]))
+        self.assertIn(b"1 server renegotiates", b"".join(said))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
