@@ -1,5 +1,5 @@
-// feed_document_reader.h — turns a downloaded RSS 2.0 or RDF document into a feed's channel
-// fields and items, converting UTF-8 titles and descriptions to the ANSI code page.
+// feed_document_reader.h — turns a downloaded RSS 2.0, RDF or Atom 1.0 document into a feed's
+// channel fields and items, converting UTF-8 titles and descriptions to the ANSI code page.
 #pragma once
 
 #include "engine/feed_model.h"
@@ -34,20 +34,20 @@ constexpr int maxDocumentNodes = 250000;
 constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
-// Memory that runs out while reading gives DOC_PARSE_ERROR.
-DocumentOutcome readFeedDocument(Feed& feed, const char* body);
+// Memory that runs out while reading gives DOC_PARSE_ERROR. The document's address, when known,
+// is the base of relative Atom links.
+DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* documentUrl = nullptr);
 
 // Only a declaration as the very first node, of the encoding "utf-8" in any letter case, says
 // that titles and descriptions are UTF-8 to be converted.
 bool declaresUtf8(const TiXmlDocument& document);
 
-// The channel element and the element that holds the items: the rss root's channel for both, or
-// the rdf:RDF root and its channel. Both null when the document has neither shape.
-struct FeedElements {
-    TiXmlElement* channel;
-    TiXmlElement* holder;
-};
-FeedElements findFeedElements(TiXmlDocument& document);
+// Stores the channel fields and the items of a parsed document into `read`, converting titles
+// and descriptions when `convert` is on: the rss root's channel and its items, the rdf:RDF root's
+// channel and the items beside it, or the Atom feed root and its entries. False, with `read`
+// untouched, for a document of none of these shapes. The items' elements leave the tree as they
+// are read.
+bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read);
 
 // A newly allocated ANSI text, or null for null; throws std::bad_alloc when memory runs out.
 std::unique_ptr<char[]> utf8ToAnsi(const char* text);

@@ -16,10 +16,10 @@ const char* feedStatusText(FeedOutcome outcome) {
     return STATUS_PARSE_ERROR;
 }
 
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length) {
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url) {
     if (length == 0)
         return FEED_NO_DATA;
-    switch (readFeedDocument(parsed, body)) {
+    switch (readFeedDocument(parsed, body, url)) {
     case DOC_STORED: return FEED_STORED;
     case DOC_PARSE_ERROR: return FEED_PARSE_ERROR;
     case DOC_INVALID_FORMAT: return FEED_INVALID_FORMAT;
@@ -33,5 +33,5 @@ FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed) {
         return {FEED_DOWNLOAD_FAILED, result};
     int32_t length = 0;
     const char* body = fetcher.responseBody(&length);
-    return {readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0), result};
+    return {readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, url), result};
 }

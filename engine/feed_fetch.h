@@ -22,8 +22,9 @@ const char* feedStatusText(FeedOutcome outcome);
 
 // Reads a body of length bytes into parsed, whose items are expected to be cleared. No bytes at
 // all is no data; a body whose first byte is zero is an empty document, a parse error. Memory
-// that runs out while reading is a parse error too.
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length);
+// that runs out while reading is a parse error too. The body's address, when known, is the base
+// of relative links.
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url = nullptr);
 
 struct FeedFetch {
     FeedOutcome outcome;

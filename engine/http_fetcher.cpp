@@ -1,9 +1,12 @@
 // http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, plain or through TLS. The socket
 // is non-blocking and owned by the fetch alone: every wait is a select of at most waitStepMs
-// that first tests the abort flag and the idle time, so no other thread ever touches the socket.
+// that first tests the abort flag, the idle time and the deadline, so no other thread ever
+// touches the socket. The name lookup waits the same way for a thread of its own, which the
+// fetch leaves when it ends.
 #include "engine/http_fetcher.h"
 
 #include "engine/http_request.h"
+#include "engine/name_lookup.h"
 #include "engine/owners.h"
 
 #include <cstdlib>
@@ -25,19 +28,6 @@ struct FreeDeleter {
     void operator()(char* block) const { free(block); }
 };
 
-bool resolveHost(const char* host, in_addr* address) {
-    unsigned long dotted = inet_addr(host);
-    if (dotted != INADDR_NONE) {
-        address->s_addr = dotted;
-        return true;
-    }
-    const hostent* entry = gethostbyname(host);
-    if (!entry || entry->h_addrtype != AF_INET || !entry->h_addr_list[0])
-        return false;
-    memcpy(address, entry->h_addr_list[0], sizeof *address);
-    return true;
-}
-
 } // namespace
 
 // The socket's own steps, as the TLS channel and the response loop see them.
@@ -54,7 +44,7 @@ private:
     SOCKET connection;
 };
 
-HttpFetcher::HttpFetcher(DWORD timeoutMs) : idleTimeoutMs(timeoutMs) {
+HttpFetcher::HttpFetcher(DWORD timeoutMs, DWORD wholeFetchMs) : idleTimeoutMs(timeoutMs), deadlineMs(wholeFetchMs) {
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
 }
@@ -65,6 +55,7 @@ HttpFetcher::~HttpFetcher() {
 }
 
 int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
+    fetchStartTick = GetTickCount();
     responseLength = 0;
     lastTlsFailure = TLS_NO_FAILURE;
     if (response)
@@ -85,10 +76,13 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     if (requestLength < 0)
         return FETCH_URL_REFUSED;
 
-    // A name lookup cannot be interrupted; the flag is tested again as soon as it returns.
     in_addr address;
-    if (!resolveHost(parts.host, &address))
-        return FETCH_RESOLVE_FAILED;
+    switch (lookUpHost(parts.host, &address, abortRequested, waitLeft(GetTickCount()))) {
+    case LOOKUP_FOUND: break;
+    case LOOKUP_NOT_FOUND: return FETCH_RESOLVE_FAILED;
+    case LOOKUP_ABORTED: return FETCH_ABORTED;
+    case LOOKUP_TIMED_OUT: return timedOut();
+    }
     if (abortRequested)
         return FETCH_ABORTED;
 
@@ -134,7 +128,7 @@ int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address, u_short port)
     switch (waitUntilReady(connection, WAIT_FOR_CONNECT, startTick)) {
     case STEP_READY: break;
     case STEP_ABORTED: return FETCH_ABORTED;
-    case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+    case STEP_TIMED_OUT: return timedOut();
     case STEP_FAILED: return FETCH_CONNECT_FAILED;
     }
     // Writable also when the attempt failed, on some systems: the socket's error tells.
@@ -163,7 +157,7 @@ int32_t HttpFetcher::sendBytes(SOCKET connection, const char* bytes, int length)
         switch (waitUntilReady(connection, WAIT_FOR_SEND, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
-        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_TIMED_OUT: return timedOut();
         case STEP_FAILED: return FETCH_SEND_FAILED;
         }
     }
@@ -187,7 +181,7 @@ int32_t HttpFetcher::receiveBytes(SOCKET connection, char* buffer, int capacity,
         switch (waitUntilReady(connection, WAIT_FOR_RECEIVE, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
-        case STEP_TIMED_OUT: return FETCH_TIMED_OUT;
+        case STEP_TIMED_OUT: return timedOut();
         case STEP_FAILED: return FETCH_OK;
         }
     }
@@ -210,10 +204,10 @@ HttpFetcher::Readiness HttpFetcher::waitUntilReady(SOCKET connection, WaitFor wh
     for (;;) {
         if (abortRequested)
             return STEP_ABORTED;
-        DWORD waited = GetTickCount() - sinceTick;
-        if (waited >= idleTimeoutMs)
+        const DWORD left = waitLeft(sinceTick);
+        if (left == 0)
             return STEP_TIMED_OUT;
-        DWORD step = idleTimeoutMs - waited < waitStepMs ? idleTimeoutMs - waited : waitStepMs;
+        const DWORD step = left < waitStepMs ? left : waitStepMs;
         fd_set ready;
         fd_set failed;
         FD_ZERO(&ready);
@@ -231,6 +225,19 @@ HttpFetcher::Readiness HttpFetcher::waitUntilReady(SOCKET connection, WaitFor wh
         if (count > 0)
             return exceptions && FD_ISSET(connection, exceptions) ? STEP_FAILED : STEP_READY;
     }
+}
+
+DWORD HttpFetcher::waitLeft(DWORD sinceTick) const {
+    const DWORD now = GetTickCount();
+    const DWORD idle = now - sinceTick;
+    const DWORD whole = now - fetchStartTick;
+    const DWORD idleLeft = idle < idleTimeoutMs ? idleTimeoutMs - idle : 0;
+    const DWORD wholeLeft = whole < deadlineMs ? deadlineMs - whole : 0;
+    return idleLeft < wholeLeft ? idleLeft : wholeLeft;
+}
+
+int32_t HttpFetcher::timedOut() const {
+    return GetTickCount() - fetchStartTick >= deadlineMs ? FETCH_DEADLINE_PASSED : FETCH_TIMED_OUT;
 }
 
 bool HttpFetcher::appendToResponse(const char* block, int32_t size) {

@@ -1,6 +1,8 @@
 // http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to
-// port 80, or through TLS to port 443 for an https address, the whole response kept in memory. Another thread may abort a fetch in progress,
-// and a peer that falls silent ends it after the idle time.
+// port 80, or through TLS to port 443 for an https address, the whole response kept in memory.
+// Another thread may abort a fetch in progress; a peer (or name server) that falls silent ends it
+// after the idle time, and a fetch that takes longer than its deadline in all ends then, however
+// it keeps receiving.
 #pragma once
 
 #include <winsock2.h>
@@ -23,12 +25,15 @@ enum FetchResult : int32_t {
     FETCH_URL_REFUSED = -7,
     // The response could not be stored (no memory, or beyond the response limit).
     FETCH_RESPONSE_TOO_LARGE = -8,
-    // The peer did not complete the connection, take the request or send a byte for the idle time.
+    // The name server did not answer, or the peer did not complete the connection, take the
+    // request or send a byte, for the idle time.
     FETCH_TIMED_OUT = -9,
+    // The whole fetch, from its start to the last byte, took longer than the deadline.
+    FETCH_DEADLINE_PASSED = -10,
     // The secure connection could not be made or broke down (tlsFailure() is TLS_PROTOCOL).
-    FETCH_TLS_FAILED = -10,
+    FETCH_TLS_FAILED = -11,
     // The server's certificate failed validation; tlsFailure() says which check.
-    FETCH_CERTIFICATE_REFUSED = -11,
+    FETCH_CERTIFICATE_REFUSED = -12,
 };
 
 class HttpFetcher {
@@ -39,8 +44,11 @@ public:
     // Generous: a slow server still answers within it, and a download that keeps receiving is
     // never cut, however long it takes.
     static constexpr DWORD defaultIdleTimeoutMs = 60000;
+    // A server that sends a byte now and then, each within the idle time, would otherwise hold
+    // the update run for ever. Generous: several MB on a slow line still arrive within it.
+    static constexpr DWORD defaultDeadlineMs = 180000;
 
-    explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs);
+    explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs, DWORD deadlineMs = defaultDeadlineMs);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
@@ -72,9 +80,15 @@ private:
     int32_t sendBytes(SOCKET connection, const char* bytes, int length);
     int32_t receiveBytes(SOCKET connection, char* buffer, int capacity, int* received);
     int32_t receiveResponse(ByteStream& stream, char* chunk);
-    // Waits in short steps until the socket is ready, the abort flag is set, or idleTimeoutMs
-    // have passed since sinceTick.
+    // Waits in short steps until the socket is ready, the abort flag is set, idleTimeoutMs have
+    // passed since sinceTick, or the fetch's deadline has passed.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
+    // How long a wait that began at sinceTick may still last: the idle time or the time left to
+    // the deadline, whichever is shorter; 0 once either has run out.
+    DWORD waitLeft(DWORD sinceTick) const;
+    // What a wait that ran out means: FETCH_DEADLINE_PASSED once the deadline has passed,
+    // otherwise FETCH_TIMED_OUT.
+    int32_t timedOut() const;
     bool appendToResponse(const char* block, int32_t size);
 
     char* response = nullptr;     // received bytes plus one zero byte
@@ -82,5 +96,7 @@ private:
     int32_t responseLength = 0;
     TlsFailure lastTlsFailure = TLS_NO_FAILURE;
     const DWORD idleTimeoutMs;
+    const DWORD deadlineMs;
+    DWORD fetchStartTick = 0; // when the fetch in progress began
     std::atomic<bool> abortRequested{false};
 };

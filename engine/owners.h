@@ -9,6 +9,9 @@
 
 #include "engine/gdi_audit.h"
 
+#include <atomic>
+#include <new>
+
 // A kernel handle: a thread, an event, a process, a pipe end.
 class Handle {
 public:
@@ -160,6 +163,103 @@ public:
 
 private:
     T object = nullptr;
+// A thread that its starter may stop waiting for and leave running, in a library that may be
+// unloaded meanwhile: the thread holds a reference of its own on the library that holds its
+// entry, taken before the thread exists and given back by the thread itself as its last act
+// (FreeLibraryAndExitThread), so the code it runs stays mapped until it is done. The handle only
+// watches the thread: letting it go leaves the thread running.
+class LeavableThread {
+public:
+    LeavableThread() = default;
+    LeavableThread(const LeavableThread&) = delete;
+    LeavableThread& operator=(const LeavableThread&) = delete;
+
+    // False when no thread could be made; the entry's result is the thread's exit code.
+    bool start(LPTHREAD_START_ROUTINE entry, void* argument) {
+        leave();
+        Start* begun = new (std::nothrow) Start{entry, argument, nullptr};
+        if (!begun)
+            return false;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&LeavableThread::run)),
+                                &begun->library)) {
+            delete begun;
+            return false;
+        }
+        thread.reset(CreateThread(nullptr, 0, &LeavableThread::run, begun, 0, nullptr));
+        if (!thread.get()) {
+            FreeLibrary(begun->library);
+            delete begun;
+            return false;
+        }
+        return true;
+    }
+    bool started() const { return thread.get() != nullptr; }
+    // True once the thread has ended; waits at most milliseconds.
+    bool endedWithin(DWORD milliseconds) const {
+        return thread.get() && WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+    }
+    // Stops watching; the thread runs on until its entry returns.
+    void leave() { thread.reset(); }
+
+    // Where each of these threads of the library starts: the system reports it for every
+    // thread, which tells them apart from others.
+    static DWORD WINAPI run(void* begun) {
+        const Start start = *static_cast<Start*>(begun);
+        delete static_cast<Start*>(begun);
+        FreeLibraryAndExitThread(start.library, start.entry(start.argument));
+    }
+
+private:
+    struct Start {
+        LPTHREAD_START_ROUTINE entry;
+        void* argument;
+        HMODULE library;
+    };
+
+    Handle thread;
+};
+
+// One thread's hold on a record it shares with other threads: the record lives until the last
+// hold lets go, so a thread that was left running still has the record it writes to.
+template <class Record> class SharedRecord {
+public:
+    SharedRecord() = default;
+    ~SharedRecord() { reset(); }
+    SharedRecord(const SharedRecord&) = delete;
+    SharedRecord& operator=(const SharedRecord&) = delete;
+
+    // A fresh record, value-initialised, with this one hold; false when memory ran out.
+    bool create() {
+        reset();
+        shared = new (std::nothrow) Block();
+        return shared != nullptr;
+    }
+    // A further hold on the record, for another thread to take over with adopt (or to give back
+    // with adopt and reset when that thread could not be made).
+    void* share() const {
+        shared->holders.fetch_add(1, std::memory_order_relaxed);
+        return shared;
+    }
+    void adopt(void* hold) {
+        reset();
+        shared = static_cast<Block*>(hold);
+    }
+    Record* get() const { return shared ? &shared->record : nullptr; }
+    Record* operator->() const { return &shared->record; }
+    // Lets go of this hold; the last one frees the record.
+    void reset() {
+        if (shared && shared->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete shared;
+        shared = nullptr;
+    }
+
+private:
+    struct Block {
+        std::atomic<long> holders{1};
+        Record record{};
+    };
+    Block* shared = nullptr;
 };
 
 // A font, brush, pen or bitmap. It must no longer be selected anywhere when it is released.

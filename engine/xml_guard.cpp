@@ -292,17 +292,53 @@ const char* skipEndTag(const char* p, bool utf8) {
     return *p == '>' ? p + 1 : nullptr;
 }
 
+// A UTF-8 lead byte followed by the continuation bytes its sequence needs: TinyXML steps the
+// whole sequence, none of which is a zero, '<' or '&'.
+bool completeSequence(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    const int length = sequenceLength(u[0]);
+    // Each test reads a byte only when the one before it was no zero.
+    return (u[1] & 0xC0) == 0x80 && (length < 3 || (u[2] & 0xC0) == 0x80) && (length < 4 || (u[3] & 0xC0) == 0x80);
+}
+
 // Past text inside an element, to the '<' after it; white space steps a byte, the rest by GetChar,
-// which steps a byte too except at an entity or, in UTF-8 mode, a lead byte.
+// which steps a byte too except at an entity or, in UTF-8 mode, a lead byte. Text is most of a
+// feed, so plain bytes are tested four in a row, and whole sequences are stepped here.
 const char* skipText(const char* p, Reading& reading) {
     const unsigned char stops = reading.utf8 ? textStop | utf8Lead : textStop;
+    const ByteClasses& classes = byteClasses;
     for (;;) {
-        while (!hasClass(*p, stops))
-            ++p;
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        // Each byte is read only when the one before it was no stop, so never past the zero.
+        while (!(classes.of[u[0]] & stops)) {
+            if (classes.of[u[1]] & stops) {
+                u += 1;
+                break;
+            }
+            if (classes.of[u[2]] & stops) {
+                u += 2;
+                break;
+            }
+            if (classes.of[u[3]] & stops) {
+                u += 3;
+                break;
+            }
+            u += 4;
+        }
+        p = reinterpret_cast<const char*>(u);
         if (!*p || *p == '<')
             break;
-        if (!(p = stepChar(p, reading, nullptr)))
+        if (*p == '&') {
+            // Escaped markup is full of named entities; the rest as TinyXML reads them.
+            const NamedEntity* entity = namedEntityAt(p);
+            p = entity ? p + entity->length : skipEntity(p, nullptr);
+            if (!p)
+                return nullptr;
+        } else if (completeSequence(p)) {
+            p += sequenceLength(u[0]);
+        } else if (!(p = stepChar(p, reading, nullptr))) {
             return nullptr;
+        }
     }
     return *p ? p : nullptr;
 }

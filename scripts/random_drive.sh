@@ -28,8 +28,9 @@ session_start_wine
 failed=0
 for run in $(seq 1 "$runs"); do
     export SKIMLET_RANDOM_SEED=$((seed + run - 1))
-    SKIMLET_RANDOM_STEPS=$steps "$repo/scripts/wine-run.sh" "$build/tests/host/host_random_drive_test.exe" \
-        --gtest_brief=1 || failed=$((failed + 1))
+    # Its feeds' names go to a name server of its own that never answers.
+    SKIMLET_RANDOM_STEPS=$steps "$repo/tests/support/silent_resolver_run.sh" 127.0.0.63 \
+        "$build/tests/host/host_random_drive_test.exe" --gtest_brief=1 || failed=$((failed + 1))
 done
 echo "random drive: $runs run(s) of $steps steps, $failed failed"
 [ "$failed" -eq 0 ]

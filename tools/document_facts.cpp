@@ -1,4 +1,4 @@
-// document_facts.cpp — parses a body once more, within the reader's limits, and walks the same
+// document_facts.cpp — parses a body once more, within the reader's limits, and reads the same
 // channel and items the reader stores.
 #include "tools/document_facts.h"
 
@@ -37,11 +37,6 @@ int32_t unshownIn(const char* utf8) {
     return unshown;
 }
 
-int32_t unshownInFields(const TiXmlElement& element) {
-    return unshownIn(elementText(element.FirstChildElement("title"))) +
-           unshownIn(elementText(element.FirstChildElement("description")));
-}
-
 void readParsed(TiXmlDocument& document, DocumentFacts& facts) {
     if (const TiXmlElement* root = document.RootElement())
         facts.rootName = root->Value();
@@ -51,14 +46,16 @@ void readParsed(TiXmlDocument& document, DocumentFacts& facts) {
         facts.encoding = declaration->Encoding();
     }
     facts.convertsTexts = declaresUtf8(document);
-    const FeedElements elements = findFeedElements(document);
-    if (!facts.convertsTexts || !elements.channel)
+    // The texts the reader would convert, read as they stand in the document.
+    Feed texts("", "", false);
+    if (!facts.convertsTexts || !readFeedElements(document, false, nullptr, texts))
         return;
     // The counts of a hostile document stay far below overflow: each character costs a byte.
-    facts.unshownCharacters = unshownInFields(*elements.channel);
-    for (const TiXmlElement* entry = elements.holder->FirstChildElement("item"); entry;
-         entry = entry->NextSiblingElement())
-        facts.unshownCharacters += unshownInFields(*entry);
+    facts.unshownCharacters = unshownIn(texts.title()) + unshownIn(texts.description());
+    for (int32_t i = 0; i < texts.itemCount(); ++i) {
+        const FeedItem& item = texts.itemAt(i);
+        facts.unshownCharacters += unshownIn(item.title.get()) + unshownIn(item.description.get());
+    }
 }
 
 } // namespace

@@ -128,7 +128,8 @@ const char* fetchFailure(int32_t result, bool secure) {
     case FETCH_ABORTED: return "The download was stopped.";
     case FETCH_URL_REFUSED: return "The address was refused before connecting: it has no \"//\", or a part of it is too long.";
     case FETCH_RESPONSE_TOO_LARGE: return "The answer was larger than the 8 MiB Skimlet keeps.";
-    case FETCH_TIMED_OUT: return "The server fell silent for 60 seconds.";
+    case FETCH_TIMED_OUT: return "The server, or the name server asked for its address, fell silent for 60 seconds.";
+    case FETCH_DEADLINE_PASSED: return "The download took longer than the 3 minutes Skimlet gives one in all.";
     }
     return "The download failed.";
 }
@@ -296,15 +297,16 @@ void addFormatFinding(const DocumentFacts& document, std::vector<Finding>& findi
     std::string text;
     if (root.empty())
         text = "The document holds no element at all.";
-    else if (root == "feed")
-        text = "The root element <feed> makes it an Atom feed; Skimlet reads only RSS 2.0 and RDF, so look for "
-               "the site's RSS address.";
+    else if (root == "feed" || (root.size() > 5 && root.compare(root.size() - 5, 5, ":feed") == 0))
+        text = "The root element " + shown + " makes it an Atom feed, but not of Atom 1.0: the root does not bind "
+               "its name to the namespace http://www.w3.org/2005/Atom (Atom 0.3 has another one), so look for the "
+               "site's RSS or Atom 1.0 address.";
     else if (root == "html")
         text = "The root element <html> makes it a web page, probably not the feed's address.";
     else if (root == "rss" || root == "rdf:RDF")
         text = "The root element " + shown + " holds no <channel>.";
     else
-        text = "The root element " + shown + " is neither RSS 2.0 (<rss>) nor RDF (<rdf:RDF>).";
+        text = "The root element " + shown + " is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>).";
     findings.push_back({"root_element", text});
 }
 

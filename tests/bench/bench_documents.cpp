@@ -37,3 +37,39 @@ std::string rssDocument(size_t size, const char* encoding, int first) {
     }
     return document + closing;
 }
+
+namespace {
+
+// A news paragraph as sites escape it, with umlauts, accents, typographic quotes and dashes.
+const char denseParagraph[] =
+    "&lt;p&gt;Die Stra\xC3\x9F" "enbahn f\xC3\xA4hrt ab M\xC3\xA4rz \xC3\xB6" "fter: \xE2\x80\x9E"
+    "Gr\xC3\xB6\xC3\x9F" "ere Z\xC3\xBCge\xE2\x80\x9C, sagt die B\xC3\xBCrgermeisterin \xE2\x80\x93 "
+    "&lt;em&gt;\xC3\xA0 partir de 5 \xE2\x82\xAC&lt;/em&gt;. Les caf\xC3\xA9s du quartier "
+    "f\xC3\xAAtent l\xE2\x80\x99\xC3\xA9v\xC3\xA9nement &amp; les \xC2\xAB habitu\xC3\xA9s \xC2\xBB "
+    "aussi.&lt;/p&gt;\n";
+
+void writeDenseItem(std::string& item, int number) {
+    const std::string n = std::to_string(number);
+    item = "<item>\n<title>Meldung " + n +
+           ": Z\xC3\xBCrich \xE2\x80\x93 caf\xC3\xA9s &amp; Stra\xC3\x9F" "en</title>\n";
+    item += "<link>http://127.0.0.180/meldung/" + n + "</link>\n";
+    item += "<guid isPermaLink=\"true\">http://127.0.0.180/meldung/" + n + "</guid>\n";
+    item += "<pubDate>Mon, 01 Jan 2024 12:00:00 GMT</pubDate>\n<description>";
+    for (int i = 0; i < 5; ++i)
+        item += denseParagraph;
+    item += "</description>\n</item>\n";
+}
+
+} // namespace
+
+std::string longHtmlDocument() {
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+                           "<title>Skimlet bench: lange Meldungen</title>\n<link>http://127.0.0.180/</link>\n"
+                           "<description>Generated items</description>\n";
+    std::string item;
+    for (int number = 1; number <= 1000; ++number) {
+        writeDenseItem(item, number);
+        document += item;
+    }
+    return document + "</channel>\n</rss>\n";
+}

@@ -139,22 +139,29 @@ void timeRefusal() {
 } // namespace
 
 bool benchDocumentReading() {
-    std::printf("\nReading documents: readFeedDocument on generated RSS 2.0, about 1.5 KB an item\n");
-    struct Case {
+    std::printf("\nReading documents: readFeedDocument on generated RSS 2.0, about 1.5 KB an item, and on 1,000 "
+                "items of long escaped HTML dense with accents\n");
+    const size_t largestSize = 2 * 1024 * 1024;
+    const struct {
         const char* label;
-        size_t size;
-    } cases[] = {{"10 KB", 10 * 1024}, {"200 KB", 200 * 1024}, {"2 MB", 2 * 1024 * 1024}};
+        std::string document;
+    } cases[] = {
+        {"10 KB", rssDocument(10 * 1024, "UTF-8")},
+        {"200 KB", rssDocument(200 * 1024, "UTF-8")},
+        {"2 MB", rssDocument(largestSize, "UTF-8")},
+        {"1,000 long HTML items", longHtmlDocument()},
+    };
     bool ok = true;
     Timing largest = {};
-    for (const Case& c : cases) {
-        const std::string document = rssDocument(c.size, "UTF-8");
-        const ReadFigures figures = readDocument(c.label, document);
+    for (const auto& c : cases) {
+        const ReadFigures figures = readDocument(c.label, c.document);
         ok = ok && figures.stored;
         if (figures.stored)
-            timeGuard(c.label, document, figures.timing);
-        largest = figures.timing;
+            timeGuard(c.label, c.document, figures.timing);
+        if (&c == &cases[2])
+            largest = figures.timing;
     }
-    ok = timeConversion("2 MB", cases[2].size, largest) && ok;
+    ok = timeConversion("2 MB", largestSize, largest) && ok;
     timeCharacterClass();
     timeRefusal();
     return ok;

@@ -8,9 +8,10 @@ endif()
 
 set(figure_lines
     "Skimlet.dll: [0-9]+ bytes \\([0-9]+ KB\\) as built"
-    "read 10 KB: [0-9.]+ ms/doc" "read 200 KB: " "read 2 MB: "
+    "read 10 KB: [0-9.]+ ms/doc" "read 200 KB: " "read 2 MB: " "read 1,000 long HTML items: "
     "tinyxml 10 KB: [0-9.]+ ms/doc[^\n]* read/TinyXML [0-9.]+" "tinyxml 200 KB: " "tinyxml 2 MB: "
-    "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
+    "tinyxml 1,000 long HTML items: " "guard 10 KB: [0-9.]+ ms" "guard 200 KB: " "guard 2 MB: "
+    "guard 1,000 long HTML items: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
     "new-item check, 1200 items: [0-9.]+ ms" "new-item check, 12000 items: "
     "refusal of one element with 40,000 attributes \\([0-9.]+ MB\\): [0-9.]+ ms"
     "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: "

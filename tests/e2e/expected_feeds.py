@@ -1,5 +1,5 @@
 """What the plugin should show for a sample document, read with Python's own XML parser: the
-channel title and the entries from the first item on, with their texts in the ANSI code page
+channel title and its items, with their texts in the ANSI code page
 (1252 under the tests' locale) as the plugin stores them."""
 import codecs
 import xml.etree.ElementTree as ElementTree
@@ -54,9 +54,7 @@ def read_channel(path):
         holder, prefix = root, RSS1
     result = Channel(ansi(_text(channel, prefix + "title")), _text(channel, prefix + "link"),
                      ansi(_text(channel, prefix + "description")))
-    children = list(holder)
-    first = next(i for i, child in enumerate(children) if child.tag == prefix + "item")
-    for element in children[first:]:
+    for element in holder.findall(prefix + "item"):
         result.entries.append(Entry(ansi(_text(element, prefix + "title")), _text(element, prefix + "link"),
                                     ansi(_text(element, prefix + "description"))))
     return result

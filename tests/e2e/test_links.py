@@ -18,6 +18,9 @@ server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
 AWKWARD = os.path.join(config.FIXTURES, "links.xml")
+ATOM = os.path.join(config.FIXTURES, "atom-relative.xml")
+ATOM_NS = "{http://www.w3.org/2005/Atom}"
+XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
 # What an address may hold as it is (RFC 3986: unreserved, gen-delims, sub-delims) and '%'.
 ADDRESS_SAFE = "-._~:/?#[]@!$&'()*+,;=%"
 
@@ -36,6 +39,7 @@ def setUpModule():
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     files = {name: os.path.join(config.SAMPLES, name) for name in ("news-rss.xml", "science-rdf.xml")}
     files["links.xml"] = AWKWARD
+    files["atom-relative.xml"] = ATOM
     served = served_directory(config.WORK, "served", files)
     server = WebServer(os.path.join(config.WORK, "nginx"))
     server.start(served)
@@ -90,25 +94,42 @@ class OpeningLinks(unittest.TestCase):
         # and the percent-encoding of their UTF-8 bytes by Python's own routine.
         links = [item.findtext("link") for item in ElementTree.parse(AWKWARD).getroot().iter("item")]
         expected = [opened(urllib.parse.quote(link.encode("utf-8"), safe=ADDRESS_SAFE)) for link in links]
-        sandbox = Sandbox(self._testMethodName)
-        settings = base_settings()
-        sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url("links.xml"))]))
-        geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT, FONT_HEIGHT)
-        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} Awkward links",
-                  "click {} {}".format(*geometry.row_centre(1))]
-        for count in range(1, len(links) + 1):
-            script += ["key enter", f"wait-file {WAIT_MS} {sandbox.win(f'opened-{count}')}", "key down"]
-        host = HostProcess(sandbox, script + ["stop"])
-        for count in range(1, len(links) + 1):
-            self.wait_for_lines(host, sandbox, count)
-            sandbox.write(f"opened-{count}", "")
-        out = host.wait()
-        self.assertEqual(out.code, 0, out.describe())
-        recorded = sandbox.lines_of("opened.txt")
+        recorded = self.open_every_item("links.xml", "Awkward links", len(links))
         for link, want, got in zip(links, expected, recorded):
             with self.subTest(link=link):
                 self.assertEqual(got, want)
         self.assertEqual(len(recorded), len(links))
+
+    def test_atom_links_open_resolved_against_the_feeds_address(self):
+        # Python's own resolution of each entry's alternate href under its xml:base and the
+        # address the feed was downloaded from; an entry without one opens its id.
+        url = server.url("atom-relative.xml")
+        expected = []
+        for entry in ElementTree.parse(ATOM).getroot().iter(ATOM_NS + "entry"):
+            hrefs = [link.get("href") for link in entry.findall(ATOM_NS + "link")
+                     if link.get("rel", "alternate") == "alternate"]
+            base = urllib.parse.urljoin(url, entry.get(XML_BASE, ""))
+            expected.append(opened(urllib.parse.urljoin(base, hrefs[0]) if hrefs else entry.findtext(ATOM_NS + "id")))
+        self.assertEqual(self.open_every_item("atom-relative.xml", "Atom with relative links", len(expected)), expected)
+
+    def open_every_item(self, name, title, count):
+        """Opens the first `count` items of the served feed `name` with Enter, one after the
+        other, and gives the recorder's lines."""
+        sandbox = Sandbox(self._testMethodName)
+        settings = base_settings()
+        sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url(name))]))
+        geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT, FONT_HEIGHT)
+        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {title}",
+                  "click {} {}".format(*geometry.row_centre(1))]
+        for number in range(1, count + 1):
+            script += ["key enter", f"wait-file {WAIT_MS} {sandbox.win(f'opened-{number}')}", "key down"]
+        host = HostProcess(sandbox, script + ["stop"])
+        for number in range(1, count + 1):
+            self.wait_for_lines(host, sandbox, number)
+            sandbox.write(f"opened-{number}", "")
+        out = host.wait()
+        self.assertEqual(out.code, 0, out.describe())
+        return sandbox.lines_of("opened.txt")
 
     def wait_for_lines(self, host, sandbox, count):
         deadline = time.monotonic() + HOST_TIMEOUT

@@ -66,6 +66,15 @@ std::string uniqueLinks() {
     return body + tail;
 }
 
+// Every entry's link relative to one long base on the root, as many entries as the node bound
+// allows: resolved in full, each link would be as long as the base.
+std::string atomUnderALongBase() {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\" "
+                             "xml:base=\"http://example.org/" + std::string(2000, 'b') + "/\"><title>Cost</title>";
+    const int headNodes = 6; // declaration, feed and its two attributes, title and its text
+    return head + repeat("<entry><link href='x'/></entry>", (maxDocumentNodes - headNodes) / 3) + "</feed>";
+}
+
 struct StepCost {
     DocumentOutcome outcome;
     long heapBytes; // the step's peak above what was live before its feed had items
@@ -104,6 +113,7 @@ TEST(DocumentCost, OneStepStaysWithinItsBudgetWhateverTheBody) {
         {"one long text", longText("caf\xC3\xA9 ")},
         {"entities", longText("&#233;&amp;")},
         {"long links", uniqueLinks()},
+        {"one long base", atomUnderALongBase()},
     };
     // The response storage is the fetcher's: it never grows beyond the limit and its zero byte.
     const long responseStorage = HttpFetcher::responseLimit + 1L;

@@ -1,5 +1,6 @@
-// Document reader: both feed shapes, what becomes an item, conversion decided by the declaration,
-// failures that leave the feed alone, and the nesting guard in front of TinyXML on a worker thread.
+// Document reader: the three feed shapes, what becomes an item, Atom's texts and links, conversion
+// decided by the declaration, failures that leave the feed alone, and the nesting guard in front
+// of TinyXML on a worker thread.
 #include "engine/feed_document_reader.h"
 #include "engine/owners.h"
 
@@ -10,7 +11,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +34,10 @@ std::string readFile(const std::string& path) {
 
 std::string fixture(const char* name) {
     return readFile(std::string(SKIMLET_FIXTURES_DIR) + "/feeds/" + name);
+}
+
+std::string atomFixture(const char* name) {
+    return readFile(std::string(SKIMLET_FIXTURES_DIR) + "/atom/" + name);
 }
 
 std::string sample(const char* name) {
@@ -77,7 +81,7 @@ struct ExpectedItem {
     const char* description;
 };
 
-void expectItems(const Feed& feed, std::initializer_list<ExpectedItem> expected) {
+void expectItems(const Feed& feed, const std::vector<ExpectedItem>& expected) {
     ASSERT_EQ(feed.itemCount(), static_cast<int32_t>(expected.size()));
     int32_t position = 0;
     for (const auto& item : expected) {
@@ -103,19 +107,18 @@ TEST(FeedDocumentReader, StatusTexts) {
     EXPECT_STREQ(STATUS_INVALID_FORMAT, " - ERROR: Invalid document format");
 }
 
-TEST(FeedDocumentReader, ReadsRssChannelAndEverySiblingFromTheFirstItemOn) {
+TEST(FeedDocumentReader, ReadsRssChannelAndOnlyItsItems) {
     auto feed = earlierFeed();
     ASSERT_EQ(readFeedDocument(*feed, fixture("rss-channel.xml").c_str()), DOC_STORED);
     expectConfigurationKept(*feed);
     EXPECT_STREQ(feed->title(), "Harbour Gazette");
     EXPECT_STREQ(feed->link(), "http://gazette.example.org/");
     EXPECT_STREQ(feed->description(), "News from the harbour district");
-    // The image before the items is not one; the textInput after them is.
+    // Neither the image before the items nor the textInput, atom:link and copyright after them.
     expectItems(*feed, {
         {"Ferry timetable changes", "http://gazette.example.org/ferry", "Summer sailings start a week early."},
         {"Fish market reopens", "", "The stalls are back on the quay."},
         {"Lighthouse repainted", "http://gazette.example.org/lighthouse", "Scaffolding comes down on Friday."},
-        {"Search", "http://gazette.example.org/search", "Search the archive"},
     });
 }
 
@@ -129,23 +132,26 @@ TEST(FeedDocumentReader, ReadsRdfItemsBesideTheChannel) {
     expectItems(*feed, {
         {"Centrifuge calibrated", "http://lab.example.com/notes/1", "Within tolerance after the bearing swap."},
         {"Freezer alarm tested", "http://lab.example.com/notes/2", "The pager now rings the night shift."},
-        {"Search notes", "http://lab.example.com/search", "Search the lab notes"},
     });
 }
 
-TEST(FeedDocumentReader, ItemsStartAtTheFirstItemElement) {
+TEST(FeedDocumentReader, OnlyItemAndEntryElementsAreItems) {
     const struct {
         const char* body;
         const char* titles;
     } cases[] = {
         {"<rss><channel><title>C</title><image><title>I</title></image></channel></rss>", ""},
         {"<rss><channel><title>C</title><entry><title>0</title></entry><item><title>1</title></item>"
-         "<!-- c --><entry><title>2</title></entry><item><title>3</title></item></channel></rss>",
-         "1|2|3"},
-        // In RDF the channel is a sibling too: after the first item it becomes an item.
+         "<!-- c --><entry><title>2</title></entry><item><title>3</title></item><Item><title>4</title></Item>"
+         "<textInput><title>5</title></textInput></channel></rss>",
+         "1|3"},
+        // In RDF the channel is a sibling of the items, and the items may come first.
         {"<rdf:RDF><item><title>1</title></item><channel><title>C</title></channel>"
-         "<item><title>2</title></item></rdf:RDF>",
-         "1|C|2"},
+         "<textinput><title>S</title></textinput><item><title>2</title></item></rdf:RDF>",
+         "1|2"},
+        {"<feed xmlns='http://www.w3.org/2005/Atom'><title>C</title><entry><title>1</title></entry>"
+         "<item><title>0</title></item><author><name>A</name></author><entry><title>2</title></entry></feed>",
+         "1|2"},
     };
     for (const auto& c : cases) {
         auto feed = earlierFeed();
@@ -158,7 +164,16 @@ TEST(FeedDocumentReader, ItemsStartAtTheFirstItemElement) {
 TEST(FeedDocumentReader, OtherShapesAreInvalidFormat) {
     const char* bodies[] = {
         "<RSS version=\"2.0\"><channel><title>T</title><item><title>i</title></item></channel></RSS>",
-        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>T</title><entry><title>e</title></entry></feed>",
+        // Atom 1.0 only, its namespace bound on the root to the root's own prefix.
+        "<feed><title>T</title><entry><title>e</title></entry></feed>",
+        "<feed version='0.3' xmlns='http://purl.org/atom/ns#'><title>T</title><entry><title>e</title></entry></feed>",
+        "<feed xmlns='http://www.w3.org/2005/Atom/'><title>T</title></feed>",
+        "<Feed xmlns='http://www.w3.org/2005/Atom'><title>T</title></Feed>",
+        "<atom:feed xmlns='http://www.w3.org/2005/Atom'><title>T</title></atom:feed>",
+        "<atom:feed xmlns:a='http://www.w3.org/2005/Atom'><a:title>T</a:title></atom:feed>",
+        "<feed xmlns:atom='http://www.w3.org/2005/Atom'><title>T</title></feed>",
+        "<entry xmlns='http://www.w3.org/2005/Atom'><title>T</title></entry>",
+        "<html xmlns='http://www.w3.org/2005/Atom'><feed><title>T</title></feed></html>",
         "<rss version=\"2.0\"><title>T</title><item><title>i</title></item></rss>",
         "<rss><Channel><title>T</title></Channel></rss>",
         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><item><title>i</title></item></rdf:RDF>",
@@ -170,6 +185,118 @@ TEST(FeedDocumentReader, OtherShapesAreInvalidFormat) {
         auto feed = earlierFeed();
         EXPECT_EQ(readFeedDocument(*feed, body), DOC_INVALID_FORMAT) << body;
         expectUnchanged(*feed);
+    }
+}
+
+// Atom documents of the shapes sites publish, read as RSS is: declared UTF-8, so converted to 1252.
+TEST(FeedDocumentReaderAtom, ReadsFeedsAsSitesWriteThem) {
+    ASSERT_EQ(GetACP(), 1252u);
+    const struct {
+        const char* fixture;
+        ExpectedItem channel;
+        std::vector<ExpectedItem> items;
+    } cases[] = {
+        // Links beside the alternate one (self, replies, enclosure, edit), html texts with their
+        // markup, the summary before the content, the first of two alternates.
+        {"blog.xml",
+         {"Caf\xE9 Notes", "http://notes.example.org/", "Coffee &amp; <em>cake</em> in Z\xFCrich"},
+         {{"Roasting <b>dark</b> beans", "http://notes.example.org/dark", "<p>Dark roasts &amp; their bitterness.</p>"},
+          {"Cr\xE8me br\xFBl\xE9" "e", "http://notes.example.org/creme", "<p>Burnt sugar, <i>cold</i> cream.</p>"},
+          {"Plain text over two lines", "http://notes.example.org/de/plain", "Only a summary."}}},
+        // xhtml as the text of its div; content by address or as base64 has none.
+        {"xhtml.xml",
+         {"The Lab Log", "http://lab.example.net/", ""},
+         {{"Spectrometer arrives", "http://lab.example.net/2026/spectrometer",
+           "It came in three crates. Unpacked Calibrated & tested"},
+          {"M\xFCnster visit", "http://lab.example.net/2026/visit", "Short."},
+          {"Slides", "http://lab.example.net/2026/slides", ""},
+          {"Logo", "http://lab.example.net/2026/logo", ""}}},
+        // Only the names with the root's prefix are Atom's.
+        {"prefixed.xml",
+         {"Prefixed Press", "http://press.example.com/", "Every name carries its prefix"},
+         {{"First story", "http://press.example.com/1", "One"}, {"Second story", "http://press.example.com/2", "Two"}}},
+        {"no-entries.xml", {"Quiet Feed", "", ""}, {}},
+        // Without an alternate link an id that is a web address is the link; others give none.
+        {"without-alternate.xml",
+         {"Links Elsewhere", "", ""},
+         {{"Permalink in the id", "https://elsewhere.example.org/posts/1", ""},
+          {"Tag id only", "", ""},
+          {"Alternate without href", "", ""}}},
+        // Relative links under the xml:base of the feed, the entry and the link itself.
+        {"xml-base.xml",
+         {"Relative Links", "http://base.example.org/blog/", ""},
+         {{"Path relative", "http://base.example.org/blog/2026/12/post.html", ""},
+          {"Entry base", "http://base.example.org/archive/2024/old.html?page=2#top", ""},
+          {"Link base", "https://mirror.example.net/root.html", ""},
+          {"Absolute", "http://other.example.com/x/../y", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, atomFixture(c.fixture).c_str()), DOC_STORED);
+        expectConfigurationKept(*feed);
+        EXPECT_STREQ(feed->title(), c.channel.title);
+        EXPECT_STREQ(feed->link(), c.channel.link);
+        EXPECT_STREQ(feed->description(), c.channel.description);
+        expectItems(*feed, c.items);
+    }
+}
+
+// The document's address is the base of relative links where no xml:base gives one; without an
+// address a relative link stays as written, which no browser link opens.
+TEST(FeedDocumentReaderAtom, RelativeLinksResolveAgainstTheDocumentsAddress) {
+    const char* body = "<feed xmlns='http://www.w3.org/2005/Atom'><link href='/'/><entry><link href='p/1'/></entry>"
+                       "<entry xml:base='../news/'><link href='2'/></entry><entry><link href='mailto:a@b.example'/>"
+                       "</entry></feed>";
+    const struct {
+        const char* url;
+        const char* channel;
+        const char* links;
+    } cases[] = {
+        {"http://host.example/feeds/atom.xml", "http://host.example/",
+         "http://host.example/feeds/p/1|http://host.example/news/2|mailto:a@b.example"},
+        {"HTTPS://host.example:8443/a/?q=1", "HTTPS://host.example:8443/",
+         "HTTPS://host.example:8443/a/p/1|HTTPS://host.example:8443/news/2|mailto:a@b.example"},
+        {nullptr, "/", "p/1|2|mailto:a@b.example"},
+        {"file:///c:/feeds/atom.xml", "/", "p/1|2|mailto:a@b.example"},
+    };
+    for (const auto& c : cases) {
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, body, c.url), DOC_STORED) << c.url;
+        EXPECT_STREQ(feed->link(), c.channel) << c.url;
+        std::string links;
+        for (int32_t i = 0; i < feed->itemCount(); ++i)
+            links += (i ? "|" : "") + std::string(feed->itemAt(i).link.get());
+        EXPECT_EQ(links, c.links) << c.url;
+    }
+}
+
+// Which text an entry shows: the summary, else the content, each by its type.
+TEST(FeedDocumentReaderAtom, DescriptionFollowsSummaryContentAndType) {
+    const struct {
+        const char* markup;
+        const char* description;
+    } cases[] = {
+        {"<summary>S</summary><content>C</content>", "S"},
+        {"<content>C</content><summary>S</summary>", "S"},
+        {"<summary/><content>C</content>", "C"},
+        {"<summary type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'/></summary><content>C</content>", "C"},
+        {"<content type='html'>&lt;p&gt;P&lt;/p&gt;</content>", "<p>P</p>"},
+        {"<content type='text/plain'>Plain</content>", "Plain"},
+        {"<content type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>a<b>b<i>c</i></b>d<br/>e</div></content>",
+         "a b c d e"},
+        {"<content type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'><![CDATA[ x ]]></div></content>", " x "},
+        {"<content type='text' src='http://example.org/c'>C</content>", ""},
+        {"<content type='application/octet-stream'>QUJD</content>", ""},
+        {"<content type='html'><b>element first</b></content>", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string("<feed xmlns='http://www.w3.org/2005/Atom'><entry><title>T</title>") +
+                                 c.markup + "</entry></feed>";
+        auto feed = earlierFeed();
+        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << c.markup;
+        expectItems(*feed, {{"T", "", c.description}});
     }
 }
 
@@ -457,7 +584,7 @@ TEST(FeedDocumentReader, SampleFeedsRead) {
     auto science = earlierFeed();
     ASSERT_EQ(readFeedDocument(*science, sample("science-rdf.xml").c_str()), DOC_STORED);
     EXPECT_STREQ(science->title(), "Fieldstone Science Digest");
-    EXPECT_EQ(science->itemCount(), 5); // four items and the textinput
+    EXPECT_EQ(science->itemCount(), 4); // the textinput after them is none
 
     auto broken = earlierFeed();
     EXPECT_EQ(readFeedDocument(*broken, sample("broken.xml").c_str()), DOC_PARSE_ERROR);

@@ -1,6 +1,7 @@
 // HTTP fetcher against scripted loopback servers, one address of its own per test so that the
 // tests run in parallel, and against the project's nginx for a real server's response.
 #include "engine/http_fetcher.h"
+#include "engine/name_lookup.h"
 #include "host/probes/import_patch.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_addresses.h"
@@ -62,8 +63,8 @@ DWORD WINAPI runFetch(void* call) {
 }
 
 // Redirects this program's imports of the Winsock calls that make up a fetch's steps, so that
-// a test sees each step the watched thread takes and can act right inside it; every call then
-// goes on to Winsock unchanged. Other threads (the scripted servers) pass straight through.
+// a test sees each step the watched thread takes (and its name lookup) and can act right inside
+// it; every call then goes on to Winsock unchanged. Other threads (the scripted servers) pass straight through.
 class SocketStepWatch {
 public:
     using Action = std::function<void(const char* step)>;
@@ -119,7 +120,8 @@ private:
     }
     template <class Function> static Function take(int step) {
         const Hook& hook = hooks()[step];
-        if (watched == GetCurrentThreadId() && onStep)
+        // The fetch looks names up on a thread of its own; nothing else in this program does.
+        if ((watched == GetCurrentThreadId() || step == STEP_RESOLVE) && onStep)
             onStep(hook.name);
         return reinterpret_cast<Function>(reinterpret_cast<void*>(hook.original));
     }
@@ -496,6 +498,11 @@ TEST(HttpFetcher, AbortDuringAnyStepEndsTheFetchBeforeTheNextStep) {
             });
             ASSERT_TRUE(SocketStepWatch::allInstalled());
             result = fetcher.fetch(c.url.c_str(), userAgent);
+            // A lookup the abort left still runs through the watch until it ends.
+            const DWORD started = GetTickCount();
+            while (runningLookups() > 0 && GetTickCount() - started < generousMs)
+                Sleep(5);
+            ASSERT_EQ(runningLookups(), 0);
         }
         EXPECT_EQ(result, FETCH_ABORTED);
         EXPECT_EQ(steps, c.steps);

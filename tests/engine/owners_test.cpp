@@ -20,6 +20,9 @@ static_assert(!std::is_copy_constructible<SectionHold>::value, "");
 static_assert(!std::is_copy_constructible<ExclusiveHold>::value, "");
 static_assert(!std::is_copy_constructible<SharedHold>::value, "");
 static_assert(!std::is_copy_constructible<WorkerThread>::value && !std::is_copy_assignable<WorkerThread>::value, "");
+static_assert(!std::is_copy_constructible<LeavableThread>::value && !std::is_copy_assignable<LeavableThread>::value, "");
+static_assert(!std::is_copy_constructible<SharedRecord<int>>::value && !std::is_copy_assignable<SharedRecord<int>>::value,
+              "");
 static_assert(!std::is_copy_constructible<GdiObject<HBITMAP>>::value && !std::is_copy_assignable<GdiObject<HPEN>>::value,
               "");
 static_assert(!std::is_copy_constructible<MemoryDC>::value && !std::is_copy_constructible<WindowDC>::value, "");
@@ -252,6 +255,69 @@ TEST(WorkerThreadTest, AwaitDeliveringAnswersWhatTheThreadSends) {
     worker.forget();
     EXPECT_FALSE(worker.started());
     DestroyWindow(window);
+}
+
+struct HeldWork {
+    Handle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    Handle finished{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
+DWORD WINAPI finishWhenReleased(void* argument) {
+    HeldWork* work = static_cast<HeldWork*>(argument);
+    WaitForSingleObject(work->release.get(), generousMs);
+    SetEvent(work->finished.get());
+    return 0;
+}
+
+TEST(LeavableThreadTest, ALeftThreadRunsOnToItsEnd) {
+    HeldWork work;
+    LeavableThread thread;
+    ASSERT_TRUE(thread.start(finishWhenReleased, &work));
+    EXPECT_FALSE(thread.endedWithin(100));
+    thread.leave();
+    EXPECT_FALSE(thread.started());
+    SetEvent(work.release.get());
+    EXPECT_EQ(WaitForSingleObject(work.finished.get(), generousMs), WAIT_OBJECT_0);
+
+    HeldWork released;
+    SetEvent(released.release.get());
+    ASSERT_TRUE(thread.start(finishWhenReleased, &released));
+    EXPECT_TRUE(thread.endedWithin(generousMs));
+    EXPECT_EQ(WaitForSingleObject(released.finished.get(), 0), WAIT_OBJECT_0);
+}
+
+std::atomic<int> recordsFreed{0};
+struct FreedRecord {
+    ~FreedRecord() { ++recordsFreed; }
+    int value = 0;
+};
+
+TEST(SharedRecordTest, WhicheverHoldLetsGoLastFreesTheRecord) {
+    for (bool otherThreadLast : {false, true}) {
+        SCOPED_TRACE(otherThreadLast ? "the other thread lets go last" : "this thread lets go last");
+        recordsFreed = 0;
+        SharedRecord<FreedRecord> mine;
+        ASSERT_TRUE(mine.create());
+        mine->value = 7;
+        void* theirs = mine.share();
+        if (otherThreadLast) {
+            mine.reset();
+            EXPECT_EQ(recordsFreed, 0);
+        }
+        EXPECT_TRUE(fromAnotherThread([theirs] {
+            SharedRecord<FreedRecord> held;
+            held.adopt(theirs);
+            held->value += 1;
+            return true;
+        }));
+        if (!otherThreadLast) {
+            EXPECT_EQ(recordsFreed, 0);
+            EXPECT_EQ(mine->value, 8);
+            mine.reset();
+        }
+        EXPECT_EQ(recordsFreed, 1);
+        EXPECT_EQ(mine.get(), nullptr);
+    }
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         serverAddress(5),
         {served(good), served(good), served(good), served(good), served(""),
          served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
-         served("<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom</title>"
+         served("<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title>"
                 "<entry><title>A1</title></entry></feed>"),
          served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
     configure({{"Unresolved", serverUrl(1, ":8080/feed.xml")},

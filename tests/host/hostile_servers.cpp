@@ -5,6 +5,7 @@
 #include "tests/support/test_addresses.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +60,19 @@ std::string rdfFeed() {
            "</rdf:RDF>";
 }
 
+// Atom with a prefix, relative links under bases of every kind (one that is a script), links that
+// only an id gives, and xhtml content.
+std::string atomFeed() {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><a:feed xmlns:a=\"http://www.w3.org/2005/Atom\" "
+           "xml:base=\"http://example.org/atom/\"><a:title>Atom</a:title><a:link href=\"./\"/>" +
+           numbered("<a:entry><a:title>Entry ", "</a:title><a:link href=\"../e?n=1&amp;x=&quot;y&quot; z\"/>"
+                    "<a:content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>A <b>bold</b> "
+                    "claim.</p></div></a:content></a:entry>", 8) +
+           "<a:entry xml:base=\"javascript:alert(1)//\"><a:title>Script base</a:title><a:link href=\"x\"/></a:entry>"
+           "<a:entry><a:title>Id only</a:title><a:id>http://example.org/atom/id</a:id></a:entry>"
+           "<a:entry><a:title>No link</a:title><a:link rel=\"self\" href=\"/self\"/></a:entry></a:feed>";
+}
+
 // Links no browser may be handed as they stand: quotes, blanks, other schemes, programs, paths,
 // bytes above 127, control bytes, and one longer than any address.
 std::string hostileLinksFeed() {
@@ -98,6 +112,18 @@ ScriptedReply drip() {
     for (size_t at = 0; at < document.size(); at += size)
         reply.blocks.push_back(document.substr(at, size));
     reply.pauseMs = 80;
+    return reply;
+}
+
+// A good feed's header, then one byte a second: never silent for the fetcher's idle time, so
+// only its overall deadline (or a stop) ends the download.
+ScriptedReply oneByteDrip() {
+    const std::string document = goodFeed("Trickle", 3);
+    ScriptedReply reply;
+    reply.blocks.push_back(okHeader);
+    for (size_t at = 0; at < 600 && at < document.size(); ++at)
+        reply.blocks.push_back(document.substr(at, 1));
+    reply.pauseMs = 1000;
     return reply;
 }
 
@@ -209,7 +235,7 @@ std::vector<Kind> kindsOfServer() {
                              "</channel></rss>";
     std::vector<Kind> kinds;
     kinds.push_back({"good rss", true, {served(goodFeed("News", 6))}});
-    kinds.push_back({"good rdf", true, {served(rdfFeed())}});
+    kinds.push_back({"good rdf and atom", true, cycle({okHeader + rdfFeed(), okHeader + atomFeed()}, 60)});
     kinds.push_back({"many items", true, {served(goodFeed("Many", 3000))}});
     kinds.push_back({"hostile links", true, {served(hostileLinksFeed())}});
     kinds.push_back({"editions", true, cycle(editions(), 60)});
@@ -249,6 +275,18 @@ bool HostileServers::start() {
         if (!started)
             return false;
     }
+    // Beyond the drive's own range: a name whose name server never answers, and the drip.
+    std::string error;
+    if (!resolver.start(testAddress(TestProgram::random_drive_lookup, 0), error)) {
+        std::fprintf(stderr, "hostile servers: %s\n", error.c_str());
+        return false;
+    }
+    kinds.push_back({"silent name server", "http://feed.unanswered.test/feed.xml", false});
+    const std::string dripAddress = testAddress(TestProgram::random_drive_lookup, 1);
+    servers.push_back(std::make_unique<ScriptedServer>());
+    if (!servers.back()->start(dripAddress, {oneByteDrip()}))
+        return false;
+    kinds.push_back({"one-byte drip", "http://" + dripAddress + "/feed.xml", false});
     return true;
 }
 
@@ -256,4 +294,5 @@ void HostileServers::stop() {
     for (auto& server : servers)
         server->stop();
     servers.clear();
+    resolver.stop();
 }

@@ -1,9 +1,11 @@
 // hostile_servers.h — the loopback servers the random drive points its feeds at: good feeds,
-// slow drips, silence, endless bodies, garbage and hostile documents, one kind per address.
+// slow drips, silence, endless bodies, garbage and hostile documents, one kind per address, and
+// a name server that never answers (the drive runs under tests/support/silent_resolver_run.sh).
 #pragma once
 
 // Winsock's header must come before windows.h.
 #include "tests/support/scripted_server.h"
+#include "tests/support/silent_resolver.h"
 
 #include <memory>
 #include <string>
@@ -21,8 +23,11 @@ public:
     bool start();
     void stop();
     const std::vector<HostileServer>& list() const { return kinds; }
+    // Queries that reached the silent name server.
+    int nameQueries() const { return resolver.queries(); }
 
 private:
     std::vector<HostileServer> kinds;
     std::vector<std::unique_ptr<ScriptedServer>> servers;
+    SilentResolver resolver;
 };

@@ -630,10 +630,11 @@ TEST(RandomDrive, PluginHoldsUnderSeededRandomInput) {
 
     std::printf("random drive: seed %llu: %d steps in %lu s; %d restarts (%d reloads), %d broadcasts, %d menus, "
                 "%d choices, %d inputs, %d settings files, %d styles, %d writes allowed, %d boxes closed, "
-                "%zu links and %d editor starts recorded; slowest step %lu ms (%d: %s)\n",
+                "%zu links and %d editor starts recorded, %d unanswered name queries; slowest step %lu ms (%d: %s)\n",
                 static_cast<unsigned long long>(seed), figures.steps, seconds, figures.restarts, figures.reloads,
                 figures.broadcasts, figures.menus, figures.choices, figures.inputs, figures.settingsFiles,
-                figures.styles, figures.writes, boxes, browser.forwarded.size(), editorStarts, figures.slowestMs,
+                figures.styles, figures.writes, boxes, browser.forwarded.size(), editorStarts, servers.nameQueries(),
+                figures.slowestMs,
                 figures.slowestStep, figures.slowestDescription.c_str());
     devhost::stopRuntime();
     servers.stop();

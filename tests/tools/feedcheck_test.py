@@ -175,7 +175,8 @@ class FeedCheckTool(unittest.TestCase):
         cases = [
             (["--file", os.path.join(SAMPLES, "science-rdf.xml")], 0, "stored", ""),
             (["--file", os.path.join(SAMPLES, "broken.xml")], 1, "parse_error", " - ERROR: Error parsing XML file"),
-            (["--file", os.path.join(FIXTURES, "feedcheck", "atom.xml")], 1, "invalid_format",
+            (["--file", os.path.join(FIXTURES, "atom", "blog.xml")], 0, "stored", ""),
+            (["--file", os.path.join(FIXTURES, "feedcheck", "atom-0.3.xml")], 1, "invalid_format",
              " - ERROR: Invalid document format"),
             (["--file", os.path.join(FIXTURES, "feedcheck", "empty.xml")], 1, "no_data",
              " - ERROR: Document contains no data"),
@@ -380,7 +381,7 @@ class Diagnosis(unittest.TestCase):
             with self.subTest(finding_code):
                 code, doc = self.diagnose(f"https://{server}/news-rss.xml")
                 self.assertEqual((code, doc["outcome"], doc["fetch_result"], codes(doc)),
-                                 (1, "download_failed", -11, [finding_code]))
+                                 (1, "download_failed", -12, [finding_code]))
                 self.assertIn(words, sentence(doc, finding_code))
 
     def test_a_server_that_asks_for_a_new_handshake_during_the_download(self):
@@ -437,7 +438,12 @@ class Diagnosis(unittest.TestCase):
             ("white-space.xml", "parse_error", ["parse_error", "body_empty"], {}, {}),
             ("zero-first-byte.xml", "parse_error", ["parse_error", "body_empty"], {}, {"body_empty": "zero byte"}),
             ("empty.xml", "no_data", ["body_empty"], {}, {}),
-            ("atom.xml", "invalid_format", ["root_element"], {"root_element": "feed"}, {"root_element": "Atom feed"}),
+            ("atom-0.3.xml", "invalid_format", ["root_element"], {"root_element": "feed"},
+             {"root_element": "not of Atom 1.0"}),
+            ("atom-unbound-prefix.xml", "invalid_format", ["root_element"], {"root_element": "atom:feed"},
+             {"root_element": "<atom:feed> makes it an Atom feed, but not of Atom 1.0"}),
+            ("other-root.xml", "invalid_format", ["root_element"], {"root_element": "opml"},
+             {"root_element": "<opml> is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>)"}),
             ("web-page.xhtml", "invalid_format", ["root_element"], {"root_element": "html"},
              {"root_element": "web page"}),
             ("rss-without-channel.xml", "invalid_format", ["root_element"], {"root_element": "rss"},
@@ -464,6 +470,17 @@ class Diagnosis(unittest.TestCase):
         self.assertEqual(doc["diagnosis"]["unshown_characters"], want)
         self.assertIn(f"; {want} characters of its titles", sentence(doc, "encoding"))
         self.assertIn("?", doc["title"])
+
+    def test_atom_texts_are_read_and_counted_as_the_reader_stores_them(self):
+        code, doc = self.diagnose("--file", os.path.join(FEEDCHECK_FIXTURES, "atom-unshown-characters.xml"))
+        self.assertEqual((code, doc["outcome"]), (0, "stored"))
+        # One in the title, three in the first entry, one in the second; not the unread content's.
+        self.assertEqual(doc["diagnosis"]["unshown_characters"], 5)
+        self.assertEqual((doc["title"], doc["link"]), ("? café", "http://omega.example.org/"))
+        self.assertEqual(doc["items"], [
+            {"title": "? entry", "link": "http://omega.example.org/1", "description": "<p>? and ?</p>"},
+            {"title": "Second", "link": "http://omega.example.org/2", "description": "? 5 €"},
+        ])
 
     def test_hostile_bytes_never_reach_the_console_raw(self):
         location = bytes(b for b in range(1, 256) if b not in (10, 13))
