@@ -163,6 +163,8 @@ public:
 
 private:
     T object = nullptr;
+};
+
 // A thread that its starter may stop waiting for and leave running, in a library that may be
 // unloaded meanwhile: the thread holds a reference of its own on the library that holds its
 // entry, taken before the thread exists and given back by the thread itself as its last act
