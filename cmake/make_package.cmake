@@ -16,8 +16,21 @@ endforeach()
 file(SIZE "${STAGE}/Skimlet.dll" plugin_size)
 math(EXPR plugin_kb "(${plugin_size} + 1023) / 1024")
 message(STATUS "Skimlet.dll in the package: ${plugin_size} bytes (${plugin_kb} KB)")
-configure_file("${SETTINGS}" "${STAGE}/Skimlet.rc" COPYONLY)
-configure_file("${GUIDE}" "${STAGE}/user-guide.md" COPYONLY)
+# The texts as a Windows user opens them, in Notepad or the shell's editor: lines ending in CR LF
+# and characters in the ANSI code page (1252) that the plugin itself reads and writes.
+find_program(ICONV iconv REQUIRED)
+foreach(text IN ITEMS "${SETTINGS}|Skimlet.rc" "${GUIDE}|user-guide.md")
+    string(REPLACE "|" ";" text "${text}")
+    list(GET text 0 source)
+    list(GET text 1 name)
+    execute_process(COMMAND "${ICONV}" -f UTF-8 -t CP1252 "${source}" OUTPUT_VARIABLE ansi RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${source} holds characters that code page 1252 lacks")
+    endif()
+    string(REPLACE "\r\n" "\n" ansi "${ansi}")
+    string(REPLACE "\n" "\r\n" ansi "${ansi}")
+    file(WRITE "${STAGE}/${name}" "${ansi}")
+endforeach()
 file(REMOVE "${OUTPUT}")
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip

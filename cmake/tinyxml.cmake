@@ -1,4 +1,4 @@
-# TinyXML from its source directory, built as the static library `tinyxml` with the two changes
+# TinyXML from its source directory, built as the static library `tinyxml` with the three changes
 # the project makes to it. Both the Windows build and the native sanitizer build include this, so
 # the parser they test is the same. Every source is built from a copy in the build tree, beside
 # the changed files, so that each finds the changed header before the original one.
@@ -6,6 +6,11 @@
 # TinyXML links a node to its parent only once the node is parsed, so std::bad_alloc thrown
 # inside a parse would leak everything built below that node. The copy built here deletes the
 # unlinked node on the way out; nothing else changes.
+#
+# An '&' that starts no reference TinyXML knows is dropped by it ("AT&T" is read as "ATT", the
+# address "?a=1&b=2" as "?a=1b=2"), and a character reference without its ';' fails the whole
+# parse. The copy built here keeps such an '&' as the text has it, and reads character references
+# forward (cmake/tinyxml_character_reference.cpp), so that a text full of broken ones stays linear.
 #
 # Debian's header forces TIXML_USE_STL, which makes TinyXML take std::string and the standard
 # streams; their locale machinery alone would be most of the plugin's size. The copy built here
@@ -22,6 +27,26 @@ function(skimlet_add_tinyxml source_dir)
     endif()
     string(REGEX REPLACE "p = (node|attrib|textNode)->Parse\\( ([^)]*) \\);"
            "try { p = \\1->Parse( \\2 ); } catch ( ... ) { delete \\1; throw; }" parser "${parser}")
+    set(reference_start "\tif ( *(p+1) && *(p+1) == '#' && *(p+2) )\n")
+    set(reference_end "\t// Now try to match it.\n")
+    set(dropped_ampersand "\t//*length = 1;\t// Leave unrecognized entities - this doesn't really work.\n")
+    foreach(marker IN ITEMS reference_start reference_end dropped_ampersand)
+        string(FIND "${parser}" "${${marker}}" first)
+        string(FIND "${parser}" "${${marker}}" last REVERSE)
+        if(first EQUAL -1 OR NOT first EQUAL last)
+            message(FATAL_ERROR "TinyXML's entity reading is not the one expected: ${marker} not found once")
+        endif()
+    endforeach()
+    string(FIND "${parser}" "${reference_start}" start)
+    string(FIND "${parser}" "${reference_end}" end)
+    if(NOT start LESS end)
+        message(FATAL_ERROR "TinyXML's entity reading is not the one expected: references after the table")
+    endif()
+    string(SUBSTRING "${parser}" 0 ${start} before)
+    string(SUBSTRING "${parser}" ${end} -1 after)
+    file(READ ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tinyxml_character_reference.cpp references)
+    string(REPLACE "${dropped_ampersand}" "\t*length = 1;\n" after "${after}")
+    set(parser "${before}${references}${after}")
     file(WRITE ${copy_dir}/tinyxmlparser.cpp.new "${parser}")
     file(COPY_FILE ${copy_dir}/tinyxmlparser.cpp.new ${copy_dir}/tinyxmlparser.cpp ONLY_IF_DIFFERENT)
 
@@ -40,7 +65,8 @@ function(skimlet_add_tinyxml source_dir)
         configure_file(${source_dir}/${name} ${copy_dir}/${name} COPYONLY)
     endforeach()
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 ${source_dir}/tinyxmlparser.cpp ${source_dir}/tinyxml.h)
+                 ${source_dir}/tinyxmlparser.cpp ${source_dir}/tinyxml.h
+                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tinyxml_character_reference.cpp)
 
     # Third-party code: built without the project's warning flags.
     add_library(tinyxml STATIC

@@ -8,10 +8,10 @@ void fillDisplayList(DisplayList& lines, const FeedList& feeds) {
         if (!feed.enabled)
             continue;
         const char* title = *feed.title() ? feed.title() : feed.caption();
-        lines.push_back({title, feed.link(), feed.description(), true});
+        lines.push_back({title, feed.link(), feed.linkCodePage, feed.description(), true});
         for (int32_t i = 0; i < feed.itemCount() && i < feed.maxItems; ++i) {
             const FeedItem& item = feed.itemAt(i);
-            lines.push_back({item.title.get(), item.link.get(), item.description.get(), false});
+            lines.push_back({item.title.get(), item.link.get(), feed.linkCodePage, item.description.get(), false});
         }
     }
 }

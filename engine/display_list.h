@@ -11,6 +11,7 @@
 struct DisplayLine {
     const char* title;
     const char* link;
+    uint32_t linkCodePage; // of the feed the link came from
     const char* description;
     bool isHeader;
 };

@@ -4,6 +4,8 @@
 #include "engine/feed_document_reader.h"
 
 #include "engine/relative_link.h"
+#include "engine/ascii_case.h"
+#include "engine/document_code_page.h"
 #include "engine/xml_guard.h"
 
 #include <tinyxml.h>
@@ -19,17 +21,6 @@ const char* const STATUS_PARSE_ERROR = " - ERROR: Error parsing XML file";
 const char* const STATUS_INVALID_FORMAT = " - ERROR: Invalid document format";
 
 namespace {
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
 
 // The ANSI byte of every UTF-16 unit but the surrogates, when the ANSI code page has one byte a
 // character. There each unit converts on its own, best fits and the default character included,
@@ -345,6 +336,7 @@ DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentU
     Feed read("", "", false);
     if (!readFeedElements(document, declaresUtf8(document), documentUrl, read))
         return DOC_INVALID_FORMAT;
+    read.linkCodePage = documentCodePage(document, body);
     feed.takeDocumentFrom(read);
     return DOC_STORED;
 }

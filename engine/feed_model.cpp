@@ -2,6 +2,7 @@
 #include "engine/feed_model.h"
 
 #include <cstring>
+#include <utility>
 
 Feed::Feed(const char* caption, const char* url, bool isEnabled) : enabled(isEnabled) {
     captionText.set(caption);
@@ -38,6 +39,7 @@ void Feed::takeDocumentFrom(Feed& other) {
     titleText.swap(other.titleText);
     linkText.swap(other.linkText);
     descriptionText.swap(other.descriptionText);
+    std::swap(linkCodePage, other.linkCodePage);
 }
 
 const FeedItem* Feed::findItemByLink(const char* key) const {

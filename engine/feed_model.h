@@ -47,8 +47,8 @@ public:
     // Appends the other feed's items, which it no longer holds; nothing changes when memory runs
     // out, and nothing is allocated when this feed has no items.
     void moveItemsFrom(Feed& other);
-    // Takes the other feed's title, link, description and items (appended), all or nothing; the
-    // other feed gets this feed's earlier texts.
+    // Takes the other feed's title, link, description, links' code page and items (appended), all
+    // or nothing; the other feed gets this feed's earlier texts.
     void takeDocumentFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }
@@ -73,6 +73,12 @@ public:
 
     bool enabled;
     int32_t maxItems = 0; // assigned by the creator right after construction
+    // The code page of the feed's link and its items' links, which keep the document's bytes;
+    // the document reader sets it with them. UTF-8 (65001) until a document says otherwise.
+    uint32_t linkCodePage = 65001;
+    // When the worker last stored a document for this feed: UTC in FILETIME units, 0 for never
+    // since the settings were read.
+    uint64_t lastStoredTime = 0;
 
 private:
     FeedText captionText;

@@ -70,6 +70,12 @@ void setErrorAndReport(int32_t position, FeedOutcome outcome) {
     run.report->showChanges();
 }
 
+uint64_t currentFileTime() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
 // One feed's step after a successful read. The search for new links runs outside the lock, on
 // what only this thread holds; only the storing is exclusive.
 void storeDocument(int32_t position, const LinkIndex* previousLinks, Feed& parsed, NewItems& newItems) {
@@ -83,6 +89,7 @@ void storeDocument(int32_t position, const LinkIndex* previousLinks, Feed& parse
         FeedLock lock;
         Feed& feed = run.feeds->at(position);
         feed.takeDocumentFrom(parsed);
+        feed.lastStoredTime = currentFileTime();
         run.report->feedsChanged();
         if (!newItems.positions.empty())
             newItems.caption = feed.caption();

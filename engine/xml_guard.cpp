@@ -9,6 +9,11 @@
 // byte classes, UTF-8 mode and entity quirks included; skipping further would hide the markup behind.
 #include "engine/xml_guard.h"
 
+#include "engine/ascii_case.h"
+#include "engine/document_code_page.h"
+
+#include <tinyxml.h>
+
 #include <cstring>
 #include <string>
 
@@ -85,19 +90,6 @@ bool startsWith(const char* p, const char* tag) {
     return *tag == 0;
 }
 
-// TinyXML's ToLower with the C locale's tolower: only ASCII capitals change.
-int foldCase(int c) {
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-bool startsWithIgnoringCase(const char* p, const char* tag) {
-    while (*p && *tag && foldCase(*p) == foldCase(*tag)) {
-        ++p;
-        ++tag;
-    }
-    return *tag == 0;
-}
-
 const char* skipWhiteSpace(const char* p, bool utf8) {
     for (;;) {
         const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -159,44 +151,35 @@ const NamedEntity* namedEntityAt(const char* p) {
     return startsWith(p, entity->text) ? entity : nullptr;
 }
 
-// Past an entity reference as TiXmlBase::GetEntity reads it, or null where TinyXML stops. A
-// numeric reference runs to the next ';' anywhere ahead and only the digits after the last '#' (or
-// 'x') before it are checked, so "&#x<a>x1;" is one character: TinyXML steps over the tag inside.
-// `decoded` receives the character as TinyXML stores it while no encoding is known.
-const char* skipEntity(const char* p, std::string* decoded) {
-    if (p[1] == '#' && p[2]) {
-        const bool hex = p[2] == 'x';
-        if (hex && !p[3])
-            return nullptr;
-        const char* end = std::strchr(p + (hex ? 3 : 2), ';');
-        if (!end)
-            return nullptr;
-        unsigned long code = 0;
-        unsigned multiplier = 1;
-        for (const char* q = end - 1; *q != (hex ? 'x' : '#'); --q) {
-            unsigned digit;
-            if (*q >= '0' && *q <= '9')
-                digit = static_cast<unsigned>(*q - '0');
-            else if (hex && *q >= 'a' && *q <= 'f')
-                digit = static_cast<unsigned>(*q - 'a' + 10);
-            else if (hex && *q >= 'A' && *q <= 'F')
-                digit = static_cast<unsigned>(*q - 'A' + 10);
-            else
-                return nullptr;
-            code += multiplier * digit;
-            multiplier *= hex ? 16 : 10;
-        }
-        if (decoded)
-            decoded->push_back(static_cast<char>(code));
-        return end + 1;
+// TinyXML's own reading of an entity reference, so that the scan steps over character references
+// and an '&' that starts none exactly as the parser does (this build's TinyXML reads references
+// forward and keeps such an '&').
+struct TinyXmlEntities : TiXmlBase {
+    static const char* read(const char* p, char* value, int* length) {
+        return GetEntity(p, value, length, TIXML_ENCODING_UNKNOWN);
     }
+};
+
+// Past a character reference, or an '&' that starts none, as TiXmlBase::GetEntity reads it.
+const char* skipOtherEntity(const char* p, std::string* decoded) {
+    char value[4] = {};
+    int length = 0;
+    const char* next = TinyXmlEntities::read(p, value, &length);
+    if (decoded)
+        decoded->append(value, static_cast<size_t>(length));
+    return next;
+}
+
+// Past an entity reference, or an '&' that starts none; the five named ones, which text is full
+// of, without a call. `decoded` receives the character as TinyXML stores it while no encoding is
+// known.
+const char* skipEntity(const char* p, std::string* decoded) {
     if (const NamedEntity* entity = namedEntityAt(p)) {
         if (decoded)
             decoded->push_back(entity->character);
         return p + entity->length;
     }
-    // TinyXML drops an unrecognised '&' and reads on after it.
-    return p + 1;
+    return skipOtherEntity(p, decoded);
 }
 
 // Past one character of text as TiXmlBase::GetChar steps it, or null where TinyXML stops.
@@ -373,9 +356,9 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
         p = skipWhiteSpace(p, reading.utf8);
         if (!*p)
             return nullptr;
-        const bool isEncoding = startsWithIgnoringCase(p, "encoding");
-        if (isEncoding || startsWithIgnoringCase(p, "version") ||
-            startsWithIgnoringCase(p, "standalone")) {
+        const bool isEncoding = startsWithIgnoringAsciiCase(p, "encoding");
+        if (isEncoding || startsWithIgnoringAsciiCase(p, "version") ||
+            startsWithIgnoringAsciiCase(p, "standalone")) {
             std::string* value = isEncoding ? encoding : nullptr;
             if (value)
                 value->clear();
@@ -390,15 +373,8 @@ const char* skipDeclaration(const char* p, Reading& reading, std::string* encodi
     return nullptr;
 }
 
-// TinyXML's mode after its first top-level declaration: UTF-8 for an empty encoding or one that
-// begins with "utf-8" or "utf8" in any case, legacy otherwise.
-bool encodingMeansUtf8(const std::string& encoding) {
-    const char* name = encoding.c_str();
-    return !*name || startsWithIgnoringCase(name, "UTF-8") || startsWithIgnoringCase(name, "UTF8");
-}
-
 Node identify(const char* p) {
-    if (startsWithIgnoringCase(p, "<?xml"))
+    if (startsWithIgnoringAsciiCase(p, "<?xml"))
         return Node::declaration;
     if (startsWith(p, "<!--"))
         return Node::comment;
@@ -443,7 +419,7 @@ bool xmlWithinLimits(const char* body, const XmlLimits& limits) {
                 std::string encoding;
                 p = skipDeclaration(p, reading, decidesEncoding ? &encoding : nullptr);
                 if (p && decidesEncoding) {
-                    reading.utf8 = encodingMeansUtf8(encoding);
+                    reading.utf8 = encodingMeansUtf8(encoding.c_str());
                     reading.encodingKnown = true;
                 }
                 break;

@@ -85,11 +85,13 @@ bool composeSurface(HDC dc) {
     RECT whole = {0, 0, frame->width, frame->height};
     if (frame->sctEnabled)
         FillRect(dc, &whole, colorKeyBrush().get());
-    else
+    else if (frame->windowStyle)
         drawStyleGradient(dc, &whole, frame->windowStyle);
+    else
+        FillRect(dc, &whole, GetSysColorBrush(COLOR_WINDOW));
     Selection font(dc, hostState()->font.get());
     SetBkMode(dc, TRANSPARENT);
-    setStyleTextColor(dc, frame->windowStyle);
+    SetTextColor(dc, windowTextColour());
     contentPaint(dc);
     return true;
 }
@@ -128,6 +130,11 @@ void presentLayered() {
 void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element) {
     if (element)
         host().MakeStyleGradient(dc, rect, element, true);
+}
+
+COLORREF windowTextColour() {
+    const StyleElement* style = frameState()->windowStyle;
+    return style ? style->textColor : GetSysColor(COLOR_WINDOWTEXT);
 }
 
 void setStyleTextColor(HDC dc, StyleElement* element) {

@@ -29,3 +29,7 @@ void presentLayered();
 // Both skip a null element.
 void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element);
 void setStyleTextColor(HDC dc, StyleElement* element);
+
+// Without a window style the window takes the system's window colours, so that text stays
+// readable whatever the style leaves out: the background COLOR_WINDOW, text COLOR_WINDOWTEXT.
+COLORREF windowTextColour();

@@ -53,7 +53,7 @@ if [ "${SKIMLET_OWN_DISPLAY:-1}" = 0 ]; then
     done
     serve_second_version
     echo "The news feed has a new edition now; the timer's next update (within a minute) announces it:"
-    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | stdbuf -oL iconv -f CP1252 -t UTF-8
+    tail -n +1 -f --pid="$host_pid" "$run/notifications.log" | bash "$repo/scripts/ansi-lines.sh"
     wait "$host_pid"
     exit 0
 fi
@@ -74,6 +74,10 @@ broadcast @Skimlet.update
 wait-log 2 60000
 wait-still 500 30000
 capture $(win_path "$run/skimlet-v2.png")
+# The pointer rests on the news feed's second item: its tip shows the whole text.
+hover 108 82
+wait-popup 10000 shown
+capture-screen $(win_path "$run/skimlet-tip.png")
 stop
 SCRIPT
 "$repo/scripts/wine-run.sh" "$build/host/skimlet-host.exe" "${host_options[@]}" \
@@ -98,5 +102,6 @@ fi
 echo
 echo "Screenshot after the first update: $screenshot"
 echo "Screenshot after the news feed's second edition: $run/skimlet-v2.png"
+echo "Screenshot with the tip over an item: $run/skimlet-tip.png"
 echo "New items announced to the notification stand-in ($run/notifications.log):"
 iconv -f CP1252 -t UTF-8 "$run/notifications.log" | sed 's/^/  /'

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests of the Windows code under Wine, through CTest.
+# Builds everything and runs the tests: unit tests of the Windows code under Wine, through CTest,
+# in a session of their own (display, Wine, nginx). Without arguments every test runs;
+# `-R REGEX` (and any other CTest option given) chooses, e.g. `bash scripts/test.sh -R list_view`.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SKIMLET_BUILD_DIR:-$repo/build}
@@ -12,4 +14,4 @@ session_start_display
 session_start_wine
 session_start_nginx
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 "$@"

@@ -40,15 +40,23 @@ bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// A field's value without the blanks around it, cut to maxValueBytes.
-std::string fieldValue(const char* value, size_t length) {
-    while (length > 0 && isBlank(*value)) {
+// A field's value without the blanks around it, cut to maxValueBytes. Of the value's `whole`
+// bytes in the answer, the first `kept` lie within the block read; cutLength becomes the whole
+// length when less than that is kept, else 0.
+std::string fieldValue(const char* value, size_t kept, size_t whole, size_t& cutLength) {
+    while (kept > 0 && isBlank(*value)) {
         ++value;
-        --length;
+        --kept;
+        --whole;
     }
-    while (length > 0 && isBlank(value[length - 1]))
-        --length;
-    return printable(value, length < maxValueBytes ? length : maxValueBytes);
+    while (whole > 0 && isBlank(value[whole - 1]))
+        --whole;
+    if (kept > whole)
+        kept = whole;
+    if (kept > maxValueBytes)
+        kept = maxValueBytes;
+    cutLength = kept < whole ? whole : 0;
+    return printable(value, kept);
 }
 
 // Digits only; longer than 18 digits is no length any server means.
@@ -65,35 +73,39 @@ int64_t parseLength(const std::string& value) {
 }
 
 // "HTTP/" digit "." digit, a blank, three digits, and a blank or the line's end.
-void readStatusLine(const char* line, size_t length, ResponseHeader& header) {
+void readStatusLine(const char* line, size_t length, size_t whole, ResponseHeader& header) {
     auto digit = [&](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
     if (length < 12 || std::memcmp(line, "HTTP/", 5) != 0 || !digit(5) || line[6] != '.' || !digit(7) ||
         line[8] != ' ' || !digit(9) || !digit(10) || !digit(11))
         return;
     if (length > 12 && line[12] != ' ')
         return;
-    header.statusLine = fieldValue(line, length);
-    header.status = fieldValue(line + 9, length - 9);
+    size_t statusCut = 0;
+    header.statusLine = fieldValue(line, length, whole, header.cut.statusLine);
+    header.status = fieldValue(line + 9, length - 9, whole - 9, statusCut);
     header.statusCode = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
 }
 
-void readField(const char* line, size_t length, ResponseHeader& header) {
+void readField(const char* line, size_t length, size_t whole, ResponseHeader& header) {
     const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
     if (!colon)
         return;
     const size_t nameLength = static_cast<size_t>(colon - line);
     const char* value = colon + 1;
     const size_t valueLength = length - nameLength - 1;
+    const size_t wholeLength = whole - nameLength - 1;
     auto named = [&](const char* name) {
         return nameLength == std::strlen(name) && startsWithIgnoringCase(line, nameLength, name);
     };
     // The first of a repeated field counts.
     if (named("location") && !header.location) {
-        header.location = fieldValue(value, valueLength);
+        header.location = fieldValue(value, valueLength, wholeLength, header.cut.location);
     } else if (named("content-type") && !header.contentType) {
-        header.contentType = fieldValue(value, valueLength);
+        header.contentType = fieldValue(value, valueLength, wholeLength, header.cut.contentType);
     } else if (named("content-length") && header.contentLength < 0) {
-        header.contentLength = parseLength(fieldValue(value, valueLength));
+        size_t cut = 0;
+        const std::string digits = fieldValue(value, valueLength, wholeLength, cut);
+        header.contentLength = cut ? -1 : parseLength(digits);
     } else if (named("transfer-encoding")) {
         header.chunked = header.chunked || containsIgnoringCase(value, valueLength, "chunked");
     }
@@ -116,6 +128,20 @@ std::string locationAddress(const ResponseHeader& header, const char* url) {
     if (!location.empty() && location[0] == '/' && url)
         return origin(url) + location;
     return location;
+}
+
+// "1 byte", "2 bytes", "0 bytes".
+std::string counted(int64_t number, const char* one, const char* many) {
+    return std::to_string(number) + " " + (number == 1 ? one : many);
+}
+
+// A value in quotes; one that was cut says so, with its whole length, so that its start is
+// never taken for all of it.
+std::string quoted(const std::string& value, size_t cutLength) {
+    if (cutLength == 0)
+        return "\"" + value + "\"";
+    return "\"" + value + "...\" (cut: the whole value is " + counted(static_cast<int64_t>(cutLength), "byte", "bytes") +
+           " long)";
 }
 
 const char* fetchFailure(int32_t result, bool secure) {
@@ -181,25 +207,36 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
     if (header.statusCode == 0)
         findings.push_back({"no_status_line", "The answer does not begin with an HTTP status line."});
     else if (header.statusCode < 200 || header.statusCode > 299)
-        findings.push_back({"http_status", "The server answered \"" + header.status + "\" rather than \"200 OK\"."});
+        findings.push_back({"http_status", "The server answered " + quoted(header.status, header.cut.statusLine) +
+                                               " rather than \"200 OK\"."});
     if (header.statusCode >= 300 && header.statusCode < 400) {
         if (!header.location) {
             findings.push_back({"redirect", "The server redirects but names no new address (no Location field)."});
+        } else if (header.cut.location) {
+            // The start of an address is no address: nothing to give Skimlet.
+            findings.push_back({"redirect", "The server redirects, but its Location field was cut: it is " +
+                                                counted(static_cast<int64_t>(header.cut.location), "byte", "bytes") +
+                                                " long, beginning \"" + *header.location +
+                                                "...\", so there is no whole address to give Skimlet."});
         } else {
             findings.push_back({"redirect", "The feed has moved to \"" + locationAddress(header, input.url) +
                                                 "\"; Skimlet follows no redirects, so give it that address."});
         }
     }
-    if (header.contentType && !isXmlType(*header.contentType) && input.outcome != FEED_STORED)
-        findings.push_back({"content_type", "The server labels the answer \"" + *header.contentType +
-                                                "\", which is no XML type: it is probably not a feed."});
+    // A cut type is judged only when its media type, before any ';', is all there.
+    const bool typeKnown =
+        header.contentType && (!header.cut.contentType || header.contentType->find(';') != std::string::npos);
+    if (typeKnown && !isXmlType(*header.contentType) && input.outcome != FEED_STORED)
+        findings.push_back({"content_type", "The server labels the answer " +
+                                                quoted(*header.contentType, header.cut.contentType) +
+                                                ", which is no XML type: it is probably not a feed."});
     if (header.contentLength >= 0 && header.contentLength > header.bodyBytes)
-        findings.push_back({"content_length", "The server announced " + std::to_string(header.contentLength) +
-                                                  " bytes but sent " + std::to_string(header.bodyBytes) +
+        findings.push_back({"content_length", "The server announced " + counted(header.contentLength, "byte", "bytes") +
+                                                  " but sent " + std::to_string(header.bodyBytes) +
                                                   ": the download was cut off."});
     else if (header.contentLength >= 0 && header.contentLength < header.bodyBytes)
-        findings.push_back({"content_length", "The server sent " + std::to_string(header.bodyBytes) +
-                                                  " bytes, more than the " + std::to_string(header.contentLength) +
+        findings.push_back({"content_length", "The server sent " + counted(header.bodyBytes, "byte", "bytes") +
+                                                  ", more than the " + std::to_string(header.contentLength) +
                                                   " it announced."});
     if (header.chunked)
         findings.push_back({"chunked", "The server sent the answer in chunks (Transfer-Encoding: chunked), and "
@@ -314,9 +351,12 @@ void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::v
     const std::string page = "the ANSI code page " + std::to_string(codePage);
     std::string text;
     if (document.convertsTexts && document.unshownCharacters > 0)
-        text = "The document declares UTF-8; " + std::to_string(document.unshownCharacters) +
-               (document.unshownCharacters == 1 ? " character" : " characters") +
-               " of its titles and descriptions have no place in " + page + " and show as \"?\".";
+        text = "The document declares UTF-8; " +
+               (document.unshownCharacters == 1
+                    ? "1 character of its titles and descriptions has no place in " + page + " and shows"
+                    : std::to_string(document.unshownCharacters) +
+                          " characters of its titles and descriptions have no place in " + page + " and show") +
+               " as \"?\".";
     else if (document.convertsTexts)
         text = "The document declares UTF-8, and " + page + " shows every character of its titles and descriptions.";
     else if (document.declared && !document.encoding.empty())
@@ -331,8 +371,9 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
     // The reader sees the text before the first zero byte.
     const size_t length = strnlen(input.body, input.bodySize);
     if (length > 0 && length < input.bodySize)
-        findings.push_back({"zero_byte", "The document holds a zero byte after " + std::to_string(length) +
-                                             " bytes; Skimlet reads only what comes before it."});
+        findings.push_back({"zero_byte", "The document holds a zero byte after " +
+                                             counted(static_cast<int64_t>(length), "byte", "bytes") +
+                                             "; Skimlet reads only what comes before it."});
     switch (input.outcome) {
     case FEED_NO_DATA:
         findings.push_back({"body_empty", input.url ? "There is no document: the answer's body is empty."
@@ -364,25 +405,30 @@ ResponseHeader readResponseHeader(const char* response, size_t size) {
         if (std::memcmp(response + i, "\r\n\r\n", 4) == 0)
             blankLine = response + i;
     header.ended = blankLine != nullptr;
-    size_t blockLength = blankLine ? static_cast<size_t>(blankLine - response) : text;
+    const size_t wholeBlock = blankLine ? static_cast<size_t>(blankLine - response) : text;
     if (blankLine)
-        header.bodyBytes = static_cast<int64_t>(size - blockLength - 4);
+        header.bodyBytes = static_cast<int64_t>(size - wholeBlock - 4);
+    size_t blockLength = wholeBlock;
     if (blockLength > maxHeaderBytes) {
         header.longer = true;
         blockLength = maxHeaderBytes;
     }
+    // Lines that begin within the bound are read; the one the bound cuts is measured to its
+    // end, so that its value is known to be cut and how long it is.
     size_t at = 0;
     for (bool first = true; at < blockLength; first = false) {
         const char* line = response + at;
-        const char* end = static_cast<const char*>(std::memchr(line, '\n', blockLength - at));
-        size_t lineLength = end ? static_cast<size_t>(end - line) : blockLength - at;
-        at += lineLength + 1;
-        if (lineLength > 0 && line[lineLength - 1] == '\r')
-            --lineLength;
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', wholeBlock - at));
+        size_t whole = end ? static_cast<size_t>(end - line) : wholeBlock - at;
+        at += whole + 1;
+        if (whole > 0 && line[whole - 1] == '\r')
+            --whole;
+        const size_t inBound = blockLength - static_cast<size_t>(line - response);
+        const size_t lineLength = whole < inBound ? whole : inBound;
         if (first)
-            readStatusLine(line, lineLength, header);
+            readStatusLine(line, lineLength, whole, header);
         else
-            readField(line, lineLength, header);
+            readField(line, lineLength, whole, header);
     }
     return header;
 }

@@ -16,6 +16,15 @@
 constexpr size_t maxHeaderBytes = 16384;
 constexpr size_t maxValueBytes = 2048;
 
+// The whole length in bytes of each value that was kept only in part (beyond maxValueBytes, or
+// beyond the end of the block read), so that no part is ever taken for the whole; 0 for a value
+// kept whole.
+struct CutLengths {
+    size_t statusLine = 0; // the status, its part, was then cut too
+    size_t location = 0;
+    size_t contentType = 0;
+};
+
 // Every text from the network is kept as printable(): printable ASCII only.
 struct ResponseHeader {
     bool ended = false;         // a blank line ends the block, as the fetcher finds it
@@ -25,7 +34,8 @@ struct ResponseHeader {
     std::string status;         // code and reason, "301 Moved Permanently"
     std::optional<std::string> location;
     std::optional<std::string> contentType;
-    int64_t contentLength = -1; // -1 when absent or not a number
+    int64_t contentLength = -1; // -1 when absent, not a number or cut
+    CutLengths cut;
     bool chunked = false;
     int64_t bodyBytes = 0;      // bytes after the blank line
 };

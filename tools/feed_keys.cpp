@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -22,10 +23,11 @@ std::string feedKey(int32_t n, const char* field) {
 
 const std::string feedCountKey = std::string(SKIMLET_NAME) + ".feedCount";
 
-// Host names compare without regard to case; the C locale the tool runs in folds ASCII only.
-std::string lowerHost(std::string host) {
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
+// Schemes and host names compare without regard to case; the C locale the tool runs in folds
+// ASCII only.
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 // C0 and C1 controls and the Unicode line and paragraph separators: none belongs in a one-line text.
@@ -102,6 +104,24 @@ std::string shownAddress(const std::string& utf8) {
     return ansiFromWide(shown);
 }
 
+bool startsWithIgnoringCase(const std::string& text, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    return text.size() >= length && _strnicmp(text.c_str(), prefix, length) == 0;
+}
+
+// The address a "feed:" form stands for, as the plugin reads it: "feed://host/path" is the
+// http address, "feed:http://..." and "feed:https://..." the address after "feed:".
+std::string withoutFeedScheme(const std::string& address) {
+    if (!startsWithIgnoringCase(address, "feed:"))
+        return address;
+    const std::string rest = address.substr(5);
+    if (startsWithIgnoringCase(rest, "//"))
+        return "http:" + rest;
+    if (startsWithIgnoringCase(rest, "http://") || startsWithIgnoringCase(rest, "https://"))
+        return rest;
+    return address;
+}
+
 bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The address as stored: blanks at the ends dropped, bytes beyond ASCII percent-encoded as
@@ -129,20 +149,39 @@ bool cleanAddress(const std::string& utf8, std::string& address) {
         if (address.size() > maxAddressBytes)
             return false;
     }
+    address = withoutFeedScheme(address);
     const size_t slashes = address.find("//");
     return slashes != std::string::npos && slashes + 2 < address.size() && address[slashes + 2] != '/';
 }
 
-// What the plugin's fetcher makes of an address: host and path, the host in any case.
-std::string requestKey(const std::string& url) {
+// What the plugin requests for an address: scheme, host and port, then the path. Scheme and
+// host compare in any case, a scheme's own port counts as written out; the host ends at the
+// first '/', '?' or '#', and what follows it is the path, "/" put before a query right after the
+// host and standing for nothing at all.
+std::string requestKey(const std::string& address) {
+    const std::string url = withoutFeedScheme(address);
     const size_t slashes = url.find("//");
     if (slashes == std::string::npos)
         return url;
+    const std::string scheme = lowerAscii(url.substr(0, slashes));
     const size_t hostStart = slashes + 2;
-    const size_t pathStart = url.find('/', hostStart);
-    if (pathStart == std::string::npos)
-        return "//" + lowerHost(url.substr(hostStart)) + "/";
-    return "//" + lowerHost(url.substr(hostStart, pathStart - hostStart)) + url.substr(pathStart);
+    const size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+    std::string host = lowerAscii(url.substr(hostStart, hostEnd - hostStart));
+    const std::string path = hostEnd == url.size() || url[hostEnd] != '/' ? "/" + url.substr(hostEnd)
+                                                                          : url.substr(hostEnd);
+    std::string port;
+    const size_t colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+        port = host.substr(colon + 1);
+        host.resize(colon);
+        // Leading zeros name the same port.
+        const size_t significant = port.find_first_not_of('0');
+        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos)
+            port = significant == std::string::npos ? "0" : port.substr(significant);
+    }
+    if (port.empty())
+        port = scheme == "http:" ? "80" : scheme == "https:" ? "443" : "";
+    return scheme + "//" + host + ":" + port + path;
 }
 
 std::string storedValue(const SettingsText& settings, const std::string& key) {
@@ -209,7 +248,7 @@ std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t co
         } else {
             result.position = ++last;
             present.emplace(requestKey(result.url), last);
-            // All four keys, so that no stale line of a feed beyond the old count shows through.
+            // All four keys, so that the plugin reads no default in place of what was meant.
             setSetting(settings, feedKey(last, "enabled"), "true");
             setSetting(settings, feedKey(last, "caption"), result.caption);
             setSetting(settings, feedKey(last, "url"), result.url);
@@ -220,4 +259,20 @@ std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t co
     if (last > countBefore)
         setSetting(settings, feedCountKey, std::to_string(last));
     return results;
+}
+
+std::vector<FeedLineBeyondCount> feedLinesBeyondCount(const SettingsText& settings, int32_t count) {
+    static const char* const fields[] = {"enabled", "caption", "url", "maxItems"};
+    std::vector<FeedLineBeyondCount> lines;
+    for (int32_t n = feedsRead(count) + 1; n <= maxFeedCount; ++n) {
+        for (const char* field : fields) {
+            const std::string name = feedKey(n, field);
+            const auto found = settings.firstLineOfKey.find(lowerAscii(name));
+            if (found != settings.firstLineOfKey.end())
+                lines.push_back({name, found->second + 1});
+        }
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const FeedLineBeyondCount& a, const FeedLineBeyondCount& b) { return a.line < b.line; });
+    return lines;
 }

@@ -37,9 +37,20 @@ struct ImportResult {
 };
 
 // Appends each subscription as a feed, switched on, after the count feeds the file has, and
-// raises "feedCount" when any was added. Two addresses name the same feed when the plugin
-// would send the same request for them: the host (after "//", up to the next '/') compared
-// without regard to case, the rest byte for byte, an empty path being "/"; the scheme does not
-// count, as the plugin fetches every address as HTTP on port 80.
+// raises "feedCount" when any was added. Addresses are stored as given, but a "feed:" form as
+// the http or https address it stands for. Two addresses name the same feed when the plugin
+// would send the same request for them: the same scheme, host and port (both in any case, a
+// scheme's own port the same as none: http 80, https 443) and the same path and query byte for
+// byte, an empty path being "/".
 std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t count,
                                               const std::vector<Subscription>& subscriptions);
+
+// A line of a feed position beyond "feedCount" that an import would take: the plugin does not
+// read it, but the user wrote it, so an import must not write over it.
+struct FeedLineBeyondCount {
+    std::string key;
+    size_t line; // counted from 1
+};
+
+// In the order of the file, every such line up to the plugin's feed limit.
+std::vector<FeedLineBeyondCount> feedLinesBeyondCount(const SettingsText& settings, int32_t count);

@@ -126,6 +126,23 @@ std::string jsonNumber(int64_t number, bool known) {
     return known ? std::to_string(number) : "null";
 }
 
+// The values above that hold only the start of what the server sent, each with its whole length.
+std::string cutValuesJson(const CutLengths& cut) {
+    const struct {
+        const char* key;
+        size_t length;
+    } values[] = {{"status_line", cut.statusLine}, {"location", cut.location}, {"content_type", cut.contentType}};
+    std::string out = "{";
+    for (const auto& value : values) {
+        if (value.length == 0)
+            continue;
+        if (out.size() > 1)
+            out += ", ";
+        out += "\"" + std::string(value.key) + "\": " + std::to_string(value.length);
+    }
+    return out + "}";
+}
+
 // Stable keys: each is present, null when the check has no such fact.
 std::string diagnosisJson(const Check& check) {
     const Diagnosis& diagnosis = check.diagnosis;
@@ -138,6 +155,7 @@ std::string diagnosisJson(const Check& check) {
     out += ", \"status_code\": " + jsonNumber(header.statusCode, answered && header.statusCode);
     out += ", \"location\": " + (answered ? jsonOptional(header.location) : "null");
     out += ", \"content_type\": " + (answered ? jsonOptional(header.contentType) : "null");
+    out += ", \"cut_values\": " + (answered ? cutValuesJson(header.cut) : "null");
     out += ", \"content_length\": " + jsonNumber(header.contentLength, answered && header.contentLength >= 0);
     out += ", \"chunked\": ";
     out += answered ? (header.chunked ? "true" : "false") : "null";

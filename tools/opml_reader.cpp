@@ -5,10 +5,11 @@
 
 #include "engine/feed_document_reader.h"
 #include "engine/xml_guard.h"
+#include "tools/ansi_text.h"
 
 #include <tinyxml.h>
-#include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -33,57 +34,69 @@ bool isBlankText(const char* text) {
     return true;
 }
 
-// The code page of the document's texts as TinyXML leaves them: 0 for UTF-8 (no declaration,
-// no encoding named, or UTF-8 named), -1 for an encoding not known here.
-int declaredCodePage(const TiXmlDocument& document) {
-    const TiXmlNode* first = document.FirstChild();
-    const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-    const char* name = declaration ? declaration->Encoding() : "";
+// The code page a document's bytes are in, from its XML declaration: 0 for UTF-8 (a byte order
+// mark, no declaration, no encoding named, or UTF-8 or ASCII named), -1 for an encoding not
+// known here, with its name in `name`.
+int declaredCodePage(const std::string& bytes, std::string& name) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return 0;
+    const size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || bytes.compare(start, 5, "<?xml") != 0 ||
+        !std::strchr(" \t\r\n", bytes.c_str()[start + 5]) || bytes.c_str()[start + 5] == '\0')
+        return 0;
+    TiXmlDeclaration declaration;
+    declaration.Parse(bytes.c_str() + start, nullptr, TIXML_ENCODING_UNKNOWN);
+    name = declaration.Encoding();
     static const struct {
         const char* name;
         int codePage;
     } known[] = {{"", 0}, {"utf-8", 0}, {"utf8", 0}, {"us-ascii", 0}, {"ascii", 0},
                  {"iso-8859-1", 28591}, {"latin1", 28591}, {"windows-1252", 1252}, {"cp1252", 1252}};
     for (const auto& encoding : known) {
-        if (_stricmp(name, encoding.name) == 0)
+        if (_stricmp(name.c_str(), encoding.name) == 0)
             return encoding.codePage;
     }
     return -1;
 }
 
-std::string toUtf8(const char* text, int codePage) {
-    if (codePage == 0 || !*text)
-        return text;
-    const int length = static_cast<int>(std::strlen(text));
-    const int units = MultiByteToWideChar(static_cast<UINT>(codePage), 0, text, length, nullptr, 0);
-    if (units <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(static_cast<UINT>(codePage), 0, text, length, &wide[0], units);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], bytes, nullptr, nullptr);
-    return utf8;
-}
-
 // The guard has bounded the depth, so this recursion is bounded too.
-void collect(const TiXmlElement& parent, int codePage, std::vector<Subscription>& subscriptions) {
+void collect(const TiXmlElement& parent, std::vector<Subscription>& subscriptions) {
     for (const TiXmlElement* outline = parent.FirstChildElement("outline"); outline;
          outline = outline->NextSiblingElement("outline")) {
         if (const char* url = attribute(*outline, "xmlUrl")) {
             const char* caption = attribute(*outline, "text");
             if (!caption || isBlankText(caption))
                 caption = attribute(*outline, "title");
-            subscriptions.push_back({toUtf8(caption ? caption : "", codePage), toUtf8(url, codePage)});
+            subscriptions.push_back({caption ? caption : "", url});
         }
-        collect(*outline, codePage, subscriptions);
+        collect(*outline, subscriptions);
     }
 }
 
-bool readDocument(const std::string& bytes, std::vector<Subscription>& subscriptions, std::string& error) {
+int lineAt(const std::string& text, size_t offset) {
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// TinyXML stops at text after the root element without an error, and takes a second root for a
+// sibling; either means a file of two documents, or one with something stuck to its end.
+bool endsWithItsRoot(const TiXmlElement& root, const std::string& text, const char* parsedUpTo, std::string& error) {
+    int line = 0;
+    for (const TiXmlNode* node = root.NextSibling(); node && !line; node = node->NextSibling()) {
+        if (!node->ToComment())
+            line = node->Row();
+    }
+    if (!line && parsedUpTo && *parsedUpTo)
+        line = lineAt(text, static_cast<size_t>(parsedUpTo - text.c_str()));
+    if (!line)
+        return true;
+    error = "it holds more than one document, or text after its <opml> element: something other than a comment "
+            "follows it at line " + std::to_string(line);
+    return false;
+}
+
+bool readDocument(const std::string& text, std::vector<Subscription>& subscriptions, std::string& error) {
     TiXmlDocument document;
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const char* parsedUpTo = document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error()) {
         // TinyXML's texts end with a full stop; the sentence goes on.
         std::string description = document.ErrorDesc();
@@ -99,19 +112,14 @@ bool readDocument(const std::string& bytes, std::vector<Subscription>& subscript
                 ">, not <opml>";
         return false;
     }
+    if (!endsWithItsRoot(*root, text, parsedUpTo, error))
+        return false;
     const TiXmlElement* body = root->FirstChildElement("body");
     if (!body) {
         error = "it is not an OPML file: <opml> has no <body>";
         return false;
     }
-    const int codePage = declaredCodePage(document);
-    if (codePage < 0) {
-        const TiXmlDeclaration* declaration = document.FirstChild()->ToDeclaration();
-        error = "it declares the encoding \"" + std::string(declaration->Encoding()) +
-                "\", which skimlet-feeds does not read; save it as UTF-8";
-        return false;
-    }
-    collect(*body, codePage, subscriptions);
+    collect(*body, subscriptions);
     return true;
 }
 
@@ -128,13 +136,23 @@ bool readOpml(const std::string& document, std::vector<Subscription>& subscripti
         error = "it is not a text file: it holds a zero byte";
         return false;
     }
-    if (!xmlWithinLimits(document.c_str(), opmlLimits)) {
-        error = "it is nested more than " + std::to_string(opmlLimits.maxDepth) +
-                " levels deep or holds too many elements or attributes to read safely";
-        return false;
-    }
     try {
-        return readDocument(document, subscriptions, error);
+        // Character references give UTF-8 only in TinyXML's UTF-8 mode, so a document in a
+        // single-byte encoding is turned into UTF-8 first and then read as such.
+        std::string name;
+        const int codePage = declaredCodePage(document, name);
+        if (codePage < 0) {
+            error = "it declares the encoding \"" + name + "\", which skimlet-feeds does not read; save it as UTF-8";
+            return false;
+        }
+        const std::string text =
+            codePage == 0 ? document : utf8FromCodePage(document.data(), document.size(), static_cast<unsigned>(codePage));
+        if (!xmlWithinLimits(text.c_str(), opmlLimits)) {
+            error = "it is nested more than " + std::to_string(opmlLimits.maxDepth) +
+                    " levels deep or holds too many elements or attributes to read safely";
+            return false;
+        }
+        return readDocument(text, subscriptions, error);
     } catch (const std::bad_alloc&) {
         subscriptions.clear();
         error = "it is too large to read in the memory there is";

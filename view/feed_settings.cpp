@@ -10,6 +10,7 @@
 #include "frame/host_functions.h"
 #include "frame/settings_access.h"
 #include "frame/style_index.h"
+#include "frame/window_surface.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
@@ -115,7 +116,8 @@ void contentReadSettings() {
         settings.descriptionStyle = readStyle("style.description");
         deriveMetrics();
 
-        replaceSeparatorPen(settings.listStyle ? settings.listStyle->textColor : 0);
+        // Without a list style the list shows the window's own colours.
+        replaceListDrawing(settings.listStyle ? settings.listStyle->textColor : windowTextColour());
         rebuildDisplayList();
     }
 

@@ -70,5 +70,5 @@ void contentShutdown() {
     KillTimer(nullptr, timerId);
     timerId = 0;
     stopUpdate();
-    releaseSeparatorPen();
+    releaseListView();
 }

@@ -3,10 +3,15 @@
 
 namespace {
 
-int32_t clampIndex(int64_t index, int32_t count) {
+int32_t clampIndex(int64_t index, int64_t count) {
     if (index > count - 1)
         index = count - 1;
     return index < 0 ? 0 : static_cast<int32_t>(index);
+}
+
+int64_t wholeRowsOf(int64_t textAreaHeight, int64_t lineHeight) {
+    const int64_t rows = textAreaHeight / lineHeight;
+    return rows < 1 ? 1 : rows;
 }
 
 } // namespace
@@ -30,6 +35,22 @@ ListAreas layoutListAreas(int32_t windowWidth, int32_t windowHeight, const FeedM
     return areas;
 }
 
+int32_t wholeRows(const ListExtent& extent) {
+    return saturated(wholeRowsOf(extent.textAreaHeight, usableLineHeight(extent.lineHeight)));
+}
+
+int32_t lastTopIndex(const ListExtent& extent) {
+    const int64_t last = int64_t{extent.lineCount} - wholeRows(extent);
+    return last < 0 ? 0 : static_cast<int32_t>(last);
+}
+
+FeedMargins listMargins(const FeedMargins& margin, bool showTitlebar, int32_t titleBarHeight) {
+    FeedMargins laid = margin;
+    if (showTitlebar && laid.top < titleBarHeight)
+        laid.top = titleBarHeight;
+    return laid;
+}
+
 bool isNavigationKey(WPARAM key) {
     switch (key) {
     case VK_RETURN:
@@ -47,8 +68,14 @@ bool isNavigationKey(WPARAM key) {
 ListPosition positionAfterKey(ListPosition from, WPARAM key, bool controlHeld, const ListExtent& extent) {
     const int64_t lineHeight = usableLineHeight(extent.lineHeight);
     const int64_t page = extent.textAreaHeight / lineHeight;
+    const int64_t rows = wholeRowsOf(extent.textAreaHeight, lineHeight);
+    const int64_t lastTop = lastTopIndex(extent);
     int64_t selected = from.selectedIndex;
     int64_t top = from.topIndex;
+    const bool scrolling = controlHeld && (key == VK_UP || key == VK_DOWN);
+    // With nothing selected the Ctrl keys scroll the view alone, as the wheel does.
+    if (scrolling && selected == -1)
+        return {-1, clampIndex(top + (key == VK_UP ? -1 : 1), lastTop + 1)};
     switch (key) {
     case VK_PRIOR: selected -= page; break;
     case VK_NEXT: selected += page; break;
@@ -71,14 +98,14 @@ ListPosition positionAfterKey(ListPosition from, WPARAM key, bool controlHeld, c
     selected = clampIndex(selected, extent.lineCount);
     if (selected < top)
         top = selected;
-    if ((selected - top + 1) * lineHeight > extent.textAreaHeight)
-        top = selected - extent.textAreaHeight / lineHeight + 1;
-    return {static_cast<int32_t>(selected), clampIndex(top, extent.lineCount)};
+    if (selected - top + 1 > rows)
+        top = selected - rows + 1;
+    return {static_cast<int32_t>(selected), clampIndex(top, lastTop + 1)};
 }
 
-int32_t topAfterWheel(int32_t topIndex, short delta, int32_t scrollSpeed, int32_t lineCount) {
+int32_t topAfterWheel(int32_t topIndex, short delta, int32_t scrollSpeed, const ListExtent& extent) {
     const int64_t speed = scrollSpeed;
-    return clampIndex(topIndex + (delta > 0 ? -speed : speed), lineCount);
+    return clampIndex(topIndex + (delta > 0 ? -speed : speed), int64_t{lastTopIndex(extent)} + 1);
 }
 
 int32_t lineAtPoint(int32_t x, int32_t y, const ListPlacement& placement, int32_t lineHeight, int32_t topIndex,
@@ -89,6 +116,12 @@ int32_t lineAtPoint(int32_t x, int32_t y, const ListPlacement& placement, int32_
     if (x <= margin.left || y <= textTop || x >= int64_t{placement.windowWidth} - margin.right ||
         y >= int64_t{placement.windowHeight} - margin.bottom - padding.bottom)
         return -1;
-    const int64_t index = (y - textTop) / usableLineHeight(lineHeight) + topIndex;
+    const int64_t textAreaHeight = int64_t{placement.windowHeight} - margin.top - margin.bottom - padding.top - padding.bottom;
+    const int64_t height = usableLineHeight(lineHeight);
+    const int64_t row = (y - textTop) / height;
+    // Below the last whole row nothing is drawn, so nothing is hit.
+    if (row >= wholeRowsOf(textAreaHeight, height))
+        return -1;
+    const int64_t index = row + topIndex;
     return index >= 0 && index < lineCount ? static_cast<int32_t>(index) : -1;
 }

@@ -38,14 +38,25 @@ struct ListExtent {
     int32_t textAreaHeight;
 };
 
+// The rows drawn whole in the text area; one (cut) when it is lower than a line, so that a small
+// window still shows something.
+int32_t wholeRows(const ListExtent& extent);
+// The largest first visible line: the one that leaves the last line on the bottom row.
+int32_t lastTopIndex(const ListExtent& extent);
+
+// The margins the list is laid out with: a title bar pushes the list's top below itself.
+FeedMargins listMargins(const FeedMargins& margin, bool showTitlebar, int32_t titleBarHeight);
+
 // True for the keys that move the selection (Enter too, which selects as it opens).
 bool isNavigationKey(WPARAM key);
 // Where a navigation key leaves the selection and the first visible line: both within the list
-// (0 when it is empty), the selection in view. With Ctrl, Up and Down scroll instead.
+// (0 when it is empty), the selection in view, the view never scrolled past the last line. With
+// Ctrl, Up and Down scroll instead: by one line while the selection stays in view, and with no
+// selection by one line, leaving none.
 ListPosition positionAfterKey(ListPosition from, WPARAM key, bool controlHeld, const ListExtent& extent);
 // The first visible line after a wheel turn of delta: up by scrollSpeed lines for a positive
-// delta, down for any other, within the list.
-int32_t topAfterWheel(int32_t topIndex, short delta, int32_t scrollSpeed, int32_t lineCount);
+// delta, down for any other, between 0 and lastTopIndex.
+int32_t topAfterWheel(int32_t topIndex, short delta, int32_t scrollSpeed, const ListExtent& extent);
 
 // Where the list sits in the window, for hit testing.
 struct ListPlacement {
@@ -56,6 +67,6 @@ struct ListPlacement {
 };
 
 // The line under a point in window coordinates, or -1: only points strictly inside the text
-// area and on an existing line hit one.
+// area, on a row that is drawn and on an existing line hit one.
 int32_t lineAtPoint(int32_t x, int32_t y, const ListPlacement& placement, int32_t lineHeight, int32_t topIndex,
                     int32_t lineCount);

@@ -18,11 +18,16 @@ struct ListViewState {
 
 ListViewState& listViewState();
 
-// The pen of the line under each header, in the list style's text colour: made by every settings
-// read, released at shutdown.
-void replaceSeparatorPen(COLORREF colour);
+// The drawing objects of the list, made by every settings read from the frame font: the pen of
+// the line under each header, in the list's text colour, and the bold and underlined fonts of
+// headers and hovered links. The read also lays the list out again for its margins.
+void replaceListDrawing(COLORREF separatorColour);
 HPEN separatorPen();
-void releaseSeparatorPen();
+// At shutdown: the drawing objects and the tip window.
+void releaseListView();
+
+// The line under the pointer, or -1.
+int32_t hoveredLine();
 
 // The display line under a point in window coordinates, or -1.
 int32_t hitTestLine(int32_t x, int32_t y);

@@ -6,6 +6,7 @@
 #include "host/probes/drawn_text.h"
 #include "host/probes/layered_capture.h"
 #include "host/probes/plugin_input.h"
+#include "host/probes/plugin_windows.h"
 #include "host/probes/png_writer.h"
 #include "host/probes/window_picture.h"
 #include "host/shell/slit_window.h"
@@ -103,6 +104,53 @@ bool pictureOfPlugin(Picture& picture, std::string& error) {
         return false;
     }
     return captureWindow(window, picture, error);
+}
+
+// A text in one line of output: line breaks, tabs and backslashes written as \n, \r, \t, \\.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+const char* cursorName(HCURSOR cursor) {
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } known[] = {{IDC_HAND, "hand"}, {IDC_ARROW, "arrow"}, {IDC_IBEAM, "ibeam"}, {IDC_WAIT, "wait"},
+                 {IDC_SIZENWSE, "size"}, {IDC_SIZEALL, "move"}};
+    for (const auto& shape : known) {
+        if (cursor == LoadCursorA(nullptr, shape.id))
+            return shape.name;
+    }
+    return cursor ? "other" : "none";
+}
+
+bool writePicture(const std::string& path, const Picture& picture, std::string& error) {
+    if (!writePng(path, picture)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    std::printf("captured %dx%d %s\n", picture.width, picture.height, path.c_str());
+    return true;
+}
+
+// The file a capture step writes: the rest of the line, without trailing blanks.
+bool outputPath(const Step& step, std::string& path, std::string& error) {
+    path = step.rest;
+    while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
+        path.pop_back();
+    if (path.empty())
+        error = "expects a file name";
+    return !path.empty();
 }
 
 bool samePicture(const Picture& a, const Picture& b) {
@@ -398,8 +446,8 @@ public:
             return false;
         pumpMessages();
         for (const DrawnText& drawn : drawnTexts()) {
-            std::printf("text format=0x%x left=%ld top=%ld \"%s\"\n", drawn.format, drawn.rect.left, drawn.rect.top,
-                        drawn.text.c_str());
+            std::printf("text format=0x%x left=%ld top=%ld \"%s\" shown \"%s\"\n", drawn.format, drawn.rect.left,
+                        drawn.rect.top, drawn.text.c_str(), drawn.shown.c_str());
         }
         return true;
     }
@@ -414,22 +462,115 @@ public:
     }
 
     bool capture(const Step& step, std::string& error) {
-        std::string path = step.rest;
-        while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
-            path.pop_back();
-        if (path.empty()) {
-            error = "expects a file name";
+        std::string path;
+        Picture picture;
+        return outputPath(step, path, error) && pictureOfPlugin(picture, error) && writePicture(path, picture, error);
+    }
+
+    bool hover(const Step& step, std::string& error) {
+        HWND window = target(error);
+        POINT point;
+        Modifiers modifiers;
+        if (!window || !pointAndModifiers(step, 0, point, modifiers, error))
+            return false;
+        if (modifiers.ctrl || modifiers.alt) {
+            error = "takes no modifiers";
+            return false;
+        }
+        hoverInput(window, point);
+        return true;
+    }
+
+    bool leave(const Step&, std::string& error) {
+        if (!target(error))
+            return false;
+        leaveInput();
+        return true;
+    }
+
+    // The cursor the plugin set for the pointer's place, as the pointer's thread has it now.
+    bool printCursor(const Step&, std::string& error) {
+        if (!target(error))
+            return false;
+        std::printf("cursor %s\n", cursorName(GetCursor()));
+        return true;
+    }
+
+    // Also once the plugins have stopped, to show that nothing of theirs is left.
+    bool printPopups(const Step&, std::string&) {
+        pumpMessages();
+        for (const OtherWindow& other : otherPluginWindows(pluginWindow())) {
+            std::printf("popup class=\"%s\" visible=%d x=%ld y=%ld width=%ld height=%ld text=\"%s\"\n",
+                        other.className.c_str(), other.visible ? 1 : 0, other.rect.left, other.rect.top,
+                        other.rect.right - other.rect.left, other.rect.bottom - other.rect.top,
+                        oneLine(other.text).c_str());
+            for (const DrawnText& drawn : drawnTextsOfWindow(other.window))
+                std::printf("  drawn format=0x%x left=%ld top=%ld \"%s\"\n", drawn.format, drawn.rect.left,
+                            drawn.rect.top, oneLine(drawn.shown).c_str());
+        }
+        return true;
+    }
+
+    bool waitPopup(const Step& step, std::string& error) {
+        HWND window = target(error);
+        int timeout;
+        if (!window)
+            return false;
+        if (step.words.size() != 2 || !toInt(step.words[0], timeout) || timeout < 0 ||
+            (step.words[1] != "shown" && step.words[1] != "hidden")) {
+            error = "expects a time-out in milliseconds and shown or hidden";
+            return false;
+        }
+        const bool wanted = step.words[1] == "shown";
+        auto reached = [window, wanted] { return (visibleOtherWindow(window) != nullptr) == wanted; };
+        if (!pumpMessagesUntil(reached, static_cast<DWORD>(timeout))) {
+            error = wanted ? "no other window of the plugin appeared" : "another window of the plugin stayed";
+            return false;
+        }
+        return true;
+    }
+
+    bool capturePopup(const Step& step, std::string& error) {
+        HWND window = target(error);
+        std::string path;
+        if (!window || !outputPath(step, path, error))
+            return false;
+        HWND popup = visibleOtherWindow(window);
+        if (!popup) {
+            error = "no other window of the plugin is shown";
             return false;
         }
         Picture picture;
-        if (!pictureOfPlugin(picture, error))
+        return captureWindow(popup, picture, error) && writePicture(path, picture, error);
+    }
+
+    // The screen around the plugin window and its shown other windows, as a person sees them.
+    bool captureScreen(const Step& step, std::string& error) {
+        HWND window = target(error);
+        std::string path;
+        if (!window || !outputPath(step, path, error))
             return false;
-        if (!writePng(path, picture)) {
-            error = "cannot write " + path;
+        pumpMessages();
+        RECT area;
+        GetWindowRect(window, &area);
+        for (const OtherWindow& other : otherPluginWindows(window)) {
+            if (other.visible)
+                UnionRect(&area, &area, &other.rect);
+        }
+        const int margin = 8;
+        InflateRect(&area, margin, margin);
+        RECT screenRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        IntersectRect(&area, &area, &screenRect);
+        HDC screen = GetDC(nullptr);
+        Picture picture;
+        const bool copied =
+            copyPixels(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, picture);
+        ReleaseDC(nullptr, screen);
+        if (!copied) {
+            error = "cannot read the screen";
             return false;
         }
-        std::printf("captured %dx%d %s\n", picture.width, picture.height, path.c_str());
-        return true;
+        return writePicture(path, picture, error);
     }
 
     bool printState(const Step&, std::string& error) {
@@ -522,9 +663,20 @@ const StepEntry STEPS[] = {
     {"wait-text", "TIMEOUT_MS TEXT", "until the plugin's latest picture has drawn TEXT (a whole DrawTextA call)",
      &Script::waitText},
     {"wait-file", "TIMEOUT_MS PATH", "until the file PATH exists", &Script::waitFile},
+    {"hover", "X Y", "move the pointer to X Y over the window (WM_SETCURSOR, WM_MOUSEMOVE)", &Script::hover},
+    {"leave", "", "move the pointer off the window, to the screen's bottom-right corner", &Script::leave},
+    {"cursor", "", "print the cursor the plugin set: hand, arrow, ibeam, wait, size, move, other, none",
+     &Script::printCursor},
+    {"popups", "", "print the plugin's other windows (tips), their texts and what they drew", &Script::printPopups},
+    {"wait-popup", "TIMEOUT_MS shown|hidden", "until another window of the plugin is shown, or none is",
+     &Script::waitPopup},
     {"capture", "FILE.png", "save the window's picture as the user sees it", &Script::capture},
+    {"capture-popup", "FILE.png", "save the picture of the plugin's shown other window", &Script::capturePopup},
+    {"capture-screen", "FILE.png", "save the screen around the window and its shown other windows",
+     &Script::captureScreen},
     {"state", "", "print position, size, visibility, extended style, topmost, docking", &Script::printState},
-    {"texts", "", "print the texts of the plugin's latest picture, in drawing order", &Script::printTexts},
+    {"texts", "", "print the texts of the plugin's latest picture, in drawing order, and what shows of each",
+     &Script::printTexts},
     {"window", "", "print the plugin window's handle as an unsigned decimal number", &Script::printWindow},
     {"echo", "TEXT", "print TEXT", &Script::echo},
     {"slit", "", "print the slit's messages", &Script::printSlit},

@@ -1,8 +1,9 @@
 // layered_capture.cpp — a detour around the plugin's UpdateLayeredWindow: the real call runs
-// first, then its source pixels are copied. Plugins may update from a worker thread, so the
-// records are guarded by a lock.
+// first, then its source pixels are copied, within a bound and never failing the plugin's call.
+// Plugins may update from a worker thread, so the records are guarded by a lock.
 #include "host/probes/layered_capture.h"
 
+#include "engine/exception_barrier.h"
 #include "engine/owners.h"
 
 #include "host/probes/import_patch.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <new>
+#include <utility>
 
 namespace devhost {
 namespace {
@@ -41,10 +44,35 @@ void applyTransparency(Picture& picture, DWORD flags, COLORREF key, const BLENDF
     }
 }
 
-BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* origin,
-                            COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
-    BOOL result = realUpdate()(window, destination, position, size, source, origin, key, blend, flags);
-    DWORD error = result ? 0 : GetLastError();
+// The source's pixels as the window shows them, or false when they are not kept.
+bool copySource(HWND window, HDC source, const SIZE* size, const POINT* origin, COLORREF key,
+                const BLENDFUNCTION* blend, DWORD flags, Picture& picture) {
+    SIZE extent;
+    if (size) {
+        extent = *size;
+    } else {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        extent = {rect.right - rect.left, rect.bottom - rect.top};
+    }
+    if (extent.cx <= 0 || extent.cy <= 0 ||
+        static_cast<long long>(extent.cx) * extent.cy > maxRecordedPixels)
+        return false;
+    const POINT from = origin ? *origin : POINT{0, 0};
+    try {
+        if (!copyPixels(source, from.x, from.y, extent.cx, extent.cy, picture))
+            return false;
+    } catch (const std::bad_alloc&) {
+        picture = Picture();
+        return false;
+    }
+    applyTransparency(picture, flags, key, blend);
+    return true;
+}
+
+void recordUpdate(HWND window, HDC destination, const POINT* position, const SIZE* size, HDC source,
+                  const POINT* origin, COLORREF key, const BLENDFUNCTION* blend, DWORD flags, BOOL result,
+                  DWORD error) {
     LayeredUpdate update;
     update.destinationGiven = destination != nullptr;
     update.positionGiven = position != nullptr;
@@ -61,28 +89,27 @@ BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE*
     update.hadBlend = blend != nullptr;
     if (blend)
         update.blend = *blend;
-    if (source) {
-        SIZE extent;
-        if (size) {
-            extent = *size;
-        } else {
-            RECT rect;
-            GetWindowRect(window, &rect);
-            extent = {rect.right - rect.left, rect.bottom - rect.top};
-        }
-        POINT from = origin ? *origin : POINT{0, 0};
-        if (copyPixels(source, from.x, from.y, extent.cx, extent.cy, update.picture))
-            applyTransparency(update.picture, flags, key, blend);
+    if (source)
+        update.pictureDropped = !copySource(window, source, size, origin, key, blend, flags, update.picture);
+    ExclusiveHold hold(recordsLock);
+    dropClosedWindows();
+    LayeredUpdate& record = records[window];
+    update.calls = record.calls + 1;
+    if (!source) {
+        // An update without a source keeps the picture.
+        update.picture = std::move(record.picture);
+        update.pictureDropped = record.pictureDropped;
     }
-    {
-        ExclusiveHold hold(recordsLock);
-        dropClosedWindows();
-        LayeredUpdate& record = records[window];
-        update.calls = record.calls + 1;
-        if (update.picture.rgba.empty())
-            update.picture = record.picture; // an update without a source keeps the picture
-        record = update;
-    }
+    record = std::move(update);
+}
+
+// The plugin calls this in place of the system: nothing may unwind into it, so a record that
+// cannot be made is left out, and the plugin gets the system's answer whatever happened here.
+BOOL WINAPI recordingUpdate(HWND window, HDC destination, POINT* position, SIZE* size, HDC source, POINT* origin,
+                            COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
+    BOOL result = realUpdate()(window, destination, position, size, source, origin, key, blend, flags);
+    DWORD error = result ? 0 : GetLastError();
+    runBarred([&] { recordUpdate(window, destination, position, size, source, origin, key, blend, flags, result, error); });
     SetLastError(error);
     return result;
 }

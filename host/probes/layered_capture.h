@@ -26,7 +26,14 @@ struct LayeredUpdate {
     // The source pixels of the last update with transparency applied to alpha: the key colour
     // becomes 0 under ULW_COLORKEY, every pixel takes the constant alpha under ULW_ALPHA.
     Picture picture;
+    // The last update had a source whose pixels were not kept, being larger than
+    // maxRecordedPixels or beyond the memory left; the picture is then empty.
+    bool pictureDropped = false;
 };
+
+// A plugin may ask for any size: a picture of 8192 x 8192 takes 256 MB per copy, which a 32-bit
+// host cannot spare beside the plugin's own surface. Larger pictures are not kept.
+constexpr long long maxRecordedPixels = 4096LL * 4096;
 
 // Routes the module's imported UpdateLayeredWindow through the recorder; false when the
 // module does not import it.

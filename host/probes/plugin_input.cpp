@@ -181,6 +181,20 @@ void wheelInput(HWND window, int notches, const Modifiers& modifiers) {
     pumpMessagesFor(SETTLE_MS);
 }
 
+void hoverInput(HWND window, POINT point) {
+    moveCursorTo(window, point);
+    // What the system sends a window when the pointer moves over its client area.
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(window, WM_MOUSEMOVE, 0, clientPoint(point));
+    pumpMessagesFor(SETTLE_MS);
+}
+
+void leaveInput() {
+    // Where no plugin window lies in the host's layouts: the tips appear beside the pointer.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    pumpMessagesFor(SETTLE_MS);
+}
+
 void keyInput(HWND window, WORD key, const Modifiers& modifiers) {
     {
         HeldModifiers held(modifiers);

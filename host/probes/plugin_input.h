@@ -34,6 +34,12 @@ void mouseInput(HWND window, MouseAction action, POINT point, const Modifiers& m
 void dragInput(HWND window, POINT from, POINT to, const Modifiers& modifiers);
 // WM_MOUSEWHEEL at the window's centre, one notch of 120 per count: positive up, negative down.
 void wheelInput(HWND window, int notches, const Modifiers& modifiers);
+// Moves the cursor to point and sends what the system sends for a pointer that moves there:
+// WM_SETCURSOR (client area), then WM_MOUSEMOVE.
+void hoverInput(HWND window, POINT point);
+// Moves the cursor off the window, to the screen's bottom-right corner; a plugin that tracks the
+// pointer learns it from the system (WM_MOUSELEAVE), as it would from a person's move.
+void leaveInput();
 // WM_KEYDOWN then WM_KEYUP for key.
 void keyInput(HWND window, WORD key, const Modifiers& modifiers);
 

@@ -63,7 +63,11 @@ bool captureWindow(HWND window, Picture& picture, std::string& error) {
     }
     if (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) {
         LayeredUpdate update;
-        if (!lastLayeredUpdate(window, update) || update.picture.rgba.empty()) {
+        if (lastLayeredUpdate(window, update) && update.pictureDropped) {
+            error = "layered window whose last UpdateLayeredWindow picture could not be kept";
+            return false;
+        }
+        if (update.picture.rgba.empty()) {
             error = "layered window without a recorded UpdateLayeredWindow picture";
             return false;
         }

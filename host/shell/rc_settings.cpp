@@ -97,7 +97,10 @@ bool writeRcValue(const char* path, const char* key, const char* value) {
     if (!path || name.empty())
         return false;
     std::string content;
-    readWholeFile(path, content);
+    // Only a missing file starts empty: one that another program holds at this moment (while
+    // it replaces the file, say) would otherwise be rewritten with this one line.
+    if (!readWholeFile(path, content) && errno != ENOENT)
+        return false;
     bool crlf = content.find("\r\n") != std::string::npos;
     std::string newLine = name + ": " + (value ? value : "");
 

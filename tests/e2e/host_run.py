@@ -28,9 +28,12 @@ MARGIN = 10  # every margin in the tests' settings
 WAIT_MS = 30000  # the scripts' time-outs: generous, a busy machine may be slow
 HOST_TIMEOUT = 180
 
-DT_WORDBREAK = 0x10
+DT_VCENTER = 0x4  # the title bar
 DT_SINGLELINE = 0x20
-DT_NOPREFIX = 0x800  # feed texts: an ampersand is drawn, not taken as a mnemonic
+# Where the list draws, in its own picture's coordinates: titles after the row's left edge and
+# padding, descriptions 20 pixels further in.
+TITLE_LEFT = 6
+DESCRIPTION_LEFT = 26
 
 
 def wine_path(path):
@@ -107,10 +110,12 @@ class Drawn:
     format: int
     left: int
     top: int
-    text: str
+    text: str  # as handed to DrawTextA
+    shown: str  # what of it appears
 
 
-TEXT_LINE = re.compile(r'^text format=0x([0-9a-f]+) left=(-?\d+) top=(-?\d+) "(.*)"$')
+TEXT_LINE = re.compile(r'^text format=0x([0-9a-f]+) left=(-?\d+) top=(-?\d+) "(.*)" shown "(.*)"$')
+POPUP_LINE = re.compile(r'^popup class="(.*)" visible=(\d) x=(-?\d+) y=(-?\d+) width=(\d+) height=(\d+) text="(.*)"$')
 
 
 class HostOutput:
@@ -143,17 +148,42 @@ def texts(lines):
     for line in lines:
         match = TEXT_LINE.match(line)
         if match:
-            found.append(Drawn(int(match[1], 16), int(match[2]), int(match[3]), match[4]))
+            found.append(Drawn(int(match[1], 16), int(match[2]), int(match[3]), match[4], match[5]))
     return found
 
 
+def title_texts(lines):
+    """The title of every drawn display line, top to bottom (the title bar is drawn apart)."""
+    return [drawn for drawn in texts(lines)
+            if drawn.format & DT_SINGLELINE and not drawn.format & DT_VCENTER and drawn.left == TITLE_LEFT]
+
+
 def titles(lines):
-    """The first row of every drawn display line, top to bottom (the title bar is drawn apart)."""
-    return [drawn.text for drawn in texts(lines) if drawn.format & ~DT_NOPREFIX == DT_SINGLELINE]
+    return [drawn.text for drawn in title_texts(lines)]
+
+
+def description_rows(lines):
+    """Every drawn row of description text, top to bottom."""
+    return [drawn for drawn in texts(lines) if drawn.left == DESCRIPTION_LEFT]
 
 
 def descriptions(lines):
-    return [drawn.text for drawn in texts(lines) if drawn.format & ~DT_NOPREFIX == DT_WORDBREAK]
+    """The first row of each description that has text, as handed over."""
+    rows = description_rows(lines)
+    return [row.text for n, row in enumerate(rows) if n == 0 or rows[n - 1].top != row.top - FONT_HEIGHT]
+
+
+def popups(lines):
+    """The plugin's other windows from the last "popups" step: (class, visible, text) with the
+    text's line breaks restored."""
+    found = []
+    for line in lines:
+        match = POPUP_LINE.match(line)
+        if match:
+            text = re.sub(r"\\(.)", lambda escape: {"n": "\n", "r": "\r", "t": "\t"}.get(escape[1], escape[1]),
+                          match[7])
+            found.append((match[1], match[2] == "1", text))
+    return found
 
 
 def state_of(lines):

@@ -98,8 +98,8 @@ class ListGeometry:
 
     @property
     def visible_rows(self):
-        """Rows that start inside the text area."""
-        return -(-self.text_height // self.line_height)
+        """Rows drawn whole in the text area (one, cut, when it is lower than a line)."""
+        return max(1, self.text_height // self.line_height)
 
     def row_top(self, row):
         return self.margin + PAD_TOP + row * self.line_height

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 import urllib.parse
-import xml.etree.ElementTree as ElementTree
+from xml.etree import ElementTree
 
 import config
 import picture
@@ -17,12 +17,29 @@ from web_server import WebServer, served_directory
 server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
-AWKWARD = os.path.join(config.FIXTURES, "links.xml")
 ATOM = os.path.join(config.FIXTURES, "atom-relative.xml")
 ATOM_NS = "{http://www.w3.org/2005/Atom}"
 XML_BASE = "{http://www.w3.org/XML/1998/namespace}base"
-# What an address may hold as it is (RFC 3986: unreserved, gen-delims, sub-delims) and '%'.
-ADDRESS_SAFE = "-._~:/?#[]@!$&'()*+,;=%"
+# Each fixture's channel title, and its items' links as the browser must get them: the host and
+# path a browser reads in the link, as one argument, in the UTF-8 form of the characters.
+LINK_FEEDS = {
+    "links.xml": ("Awkward links", [
+        "http://example.org/%22%20--gpu-launcher=%22calc.exe%22%20%22x",
+        "http://example.org/a/%22%20b//%22",
+        "http://example.org/two%20words/?q=a%20b",
+        "http://example.org/tabhere?x=1",
+        "http://example.org/caf%C3%A9/%C3%BCber?%C3%9F=%E2%82%AC",
+        "http://example.org/a%3Cb%3Ec/d%5Ee%60f%7Bg%7Ch%7D%20",
+        "http://example.org/@evil.example/",
+        "http://example.org/?a=1&b=2&",
+        "http://example.org/spaced",
+    ]),
+    "links-latin1.xml": ("Latin-1 links", [
+        "http://example.org/caf%C3%A9?q=%C3%BCber",
+        "http://example.org/caf%C3%A9",
+        "http://example.org/%E2%82%AC",
+    ]),
+}
 
 
 def opened(link):
@@ -38,7 +55,7 @@ def setUpModule():
     subprocess.run([config.EMULATOR, "reg", "add", r"HKCR\http\shell\open\command", "/ve", "/d", command, "/f"],
                    check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     files = {name: os.path.join(config.SAMPLES, name) for name in ("news-rss.xml", "science-rdf.xml")}
-    files["links.xml"] = AWKWARD
+    files.update({name: os.path.join(config.FIXTURES, name) for name in LINK_FEEDS})
     files["atom-relative.xml"] = ATOM
     served = served_directory(config.WORK, "served", files)
     server = WebServer(os.path.join(config.WORK, "nginx"))
@@ -89,33 +106,17 @@ class OpeningLinks(unittest.TestCase):
                 shot = picture.read_png(sandbox.path(f"{name}.png"))
                 self.assertEqual(picture.selected_rows(shot, geometry, SELECT_COLOUR), rows)
 
-    def test_each_link_reaches_the_browser_as_one_argument_with_unsafe_bytes_encoded(self):
-        # The links as the document holds them (no white-space runs, so no condensing applies),
-        # and the percent-encoding of their UTF-8 bytes by Python's own routine.
-        links = [item.findtext("link") for item in ElementTree.parse(AWKWARD).getroot().iter("item")]
-        expected = [opened(urllib.parse.quote(link.encode("utf-8"), safe=ADDRESS_SAFE)) for link in links]
-        recorded = self.open_every_item("links.xml", "Awkward links", len(links))
-        for link, want, got in zip(links, expected, recorded):
-            with self.subTest(link=link):
-                self.assertEqual(got, want)
-        self.assertEqual(len(recorded), len(links))
-
-    def test_atom_links_open_resolved_against_the_feeds_address(self):
-        # Python's own resolution of each entry's alternate href under its xml:base and the
-        # address the feed was downloaded from; an entry without one opens its id.
-        url = server.url("atom-relative.xml")
-        expected = []
-        for entry in ElementTree.parse(ATOM).getroot().iter(ATOM_NS + "entry"):
-            hrefs = [link.get("href") for link in entry.findall(ATOM_NS + "link")
-                     if link.get("rel", "alternate") == "alternate"]
-            base = urllib.parse.urljoin(url, entry.get(XML_BASE, ""))
-            expected.append(opened(urllib.parse.urljoin(base, hrefs[0]) if hrefs else entry.findtext(ATOM_NS + "id")))
-        self.assertEqual(self.open_every_item("atom-relative.xml", "Atom with relative links", len(expected)), expected)
+    def test_each_link_reaches_the_browser_as_one_argument_naming_the_host_the_feed_named(self):
+        for name, (title, expected) in LINK_FEEDS.items():
+            with self.subTest(feed=name):
+                recorded = self.open_every_item(name, title, len(expected))
+                for want, got in zip(expected, recorded):
+                    self.assertEqual(got, opened(want))
+                self.assertEqual(len(recorded), len(expected))
 
     def open_every_item(self, name, title, count):
-        """Opens the first `count` items of the served feed `name` with Enter, one after the
-        other, and gives the recorder's lines."""
-        sandbox = Sandbox(self._testMethodName)
+        """The recorder's lines after Enter on each of the feed's first count items in turn."""
+        sandbox = Sandbox(f"{self._testMethodName}-{name}")
         settings = base_settings()
         sandbox.write("Skimlet.rc", settings_text(settings, [FeedEntry("Links", server.url(name))]))
         geometry = picture.ListGeometry(settings["width"], settings["height"], MARGIN, FONT_HEIGHT, FONT_HEIGHT)
@@ -130,6 +131,18 @@ class OpeningLinks(unittest.TestCase):
         out = host.wait()
         self.assertEqual(out.code, 0, out.describe())
         return sandbox.lines_of("opened.txt")
+
+    def test_atom_links_open_resolved_against_the_feeds_address(self):
+        # Python's own resolution of each entry's alternate href under its xml:base and the
+        # address the feed was downloaded from; an entry without one opens its id.
+        url = server.url("atom-relative.xml")
+        expected = []
+        for entry in ElementTree.parse(ATOM).getroot().iter(ATOM_NS + "entry"):
+            hrefs = [link.get("href") for link in entry.findall(ATOM_NS + "link")
+                     if link.get("rel", "alternate") == "alternate"]
+            base = urllib.parse.urljoin(url, entry.get(XML_BASE, ""))
+            expected.append(opened(urllib.parse.urljoin(base, hrefs[0]) if hrefs else entry.findtext(ATOM_NS + "id")))
+        self.assertEqual(self.open_every_item("atom-relative.xml", "Atom with relative links", len(expected)), expected)
 
     def wait_for_lines(self, host, sandbox, count):
         deadline = time.monotonic() + HOST_TIMEOUT

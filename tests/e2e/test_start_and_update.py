@@ -59,7 +59,7 @@ class StartAndUpdate(unittest.TestCase):
 
         enabled = [feed.caption for feed in feeds() if feed.enabled]
         self.assertEqual(titles(out.lines), enabled)
-        self.assertEqual(descriptions(out.lines), [""] * len(enabled))
+        self.assertEqual(descriptions(out.lines), [], "no feed has a description yet")
         shot = picture.read_png(self.sandbox.path("start.png"))
         geometry = self.geometry(settings, 0)
         header_rows = list(range(len(enabled)))
@@ -86,8 +86,9 @@ class StartAndUpdate(unittest.TestCase):
                   "Broken - ERROR: Error parsing XML file", "Down - ERROR: Unable to download data from server"]
         self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:3]] + failed +
                          [science.title] + [e.title for e in science.entries])
-        self.assertEqual(descriptions(out.lines), [news.description] + [e.description for e in news.entries[:3]] +
-                         [""] * len(failed) + [science.description] + [e.description for e in science.entries])
+        expected = [news.description] + [e.description for e in news.entries[:3]] + [science.description] + \
+            [e.description for e in science.entries]
+        self.assertEqual(descriptions(out.lines), [text for text in expected if text])
         # One separator under each header line; every line's title row carries text.
         shot = picture.read_png(self.sandbox.path("updated.png"))
         geometry = self.geometry(settings, 1)

@@ -318,6 +318,8 @@ TEST(FeedDocumentReader, UnparsableBodiesLeaveTheFeedAlone) {
     }
 }
 
+// Sloppy feeds write a bare '&' ("AT&T", "?a=1&b=2"): it stays as the text has it, while the
+// references XML knows are still decoded. These texts are ASCII, so either encoding gives them.
 TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
     // "@" stands for the element's name; the same markup is tried in all six fields.
     const struct {
@@ -334,19 +336,33 @@ TEST(FeedDocumentReader, FieldTextsFollowTinyXmlTextRules) {
         {"<@/>", ""},
         {"", ""},
         {"<@>First</@><@>Second</@>", "First"},
+        {"<@>&</@>", "&"},
+        {"<@>http://x.example.org/?a=1&b=2</@>", "http://x.example.org/?a=1&b=2"},
+        {"<@>AT&T news, Q&A</@>", "AT&T news, Q&A"},
+        {"<@>&amp; &#38; &#x26; &#X26;</@>", "& & & &#X26;"},
+        {"<@>&lt;&gt;&quot;&apos;&amp</@>", "<>\"'&amp"},
+        {"<@>&unknown; &nbsp;</@>", "&unknown; &nbsp;"},
+        {"<@>at the end &</@>", "at the end &"},
+        {"<@>&& &&amp;&</@>", "&& &&&"},
+        {"<@>&# &#; &#x; &#x4g; &#12a; &#65 &#-1;</@>", "&# &#; &#x; &#x4g; &#12a; &#65 &#-1;"},
+        {"<@>&#65;&#</@>", "A&#"},
+        {"<@>&#1114112; &#x110000; &#99999999999999999999;</@>", "&#1114112; &#x110000; &#99999999999999999999;"},
     };
-    for (const auto& c : cases) {
-        std::string fields;
-        for (const char* name : {"title", "link", "description"})
-            fields += replaceAll(c.markup, "@", name);
-        const std::string body = "<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>";
-        auto feed = earlierFeed();
-        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << body;
-        for (const char* text : {feed->title(), feed->link(), feed->description()}) {
-            ASSERT_NE(text, nullptr);
-            EXPECT_STREQ(text, c.text) << body;
+    for (const char* prologue : {"", "<?xml version='1.0' encoding='UTF-8'?>"}) {
+        for (const auto& c : cases) {
+            std::string fields;
+            for (const char* name : {"title", "link", "description"})
+                fields += replaceAll(c.markup, "@", name);
+            const std::string body =
+                prologue + ("<rss><channel>" + fields + "<item>" + fields + "</item></channel></rss>");
+            auto feed = earlierFeed();
+            ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << body;
+            for (const char* text : {feed->title(), feed->link(), feed->description()}) {
+                ASSERT_NE(text, nullptr);
+                EXPECT_STREQ(text, c.text) << body;
+            }
+            expectItems(*feed, {{c.text, c.text, c.text}});
         }
-        expectItems(*feed, {{c.text, c.text, c.text}});
     }
 }
 
@@ -416,6 +432,42 @@ TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
         expectItems(*feed, {{c.converted ? "Z\xFCrich" : "Z\xC3\xBCrich", "http://example.org/z\xC3\xBCrich",
                              c.converted ? "\xE0 la carte" : "\xC3\xA0 la carte"}});
     }
+}
+
+// Links keep the document's bytes; the feed says which code page those are in, as TinyXML reads
+// the document: a byte order mark first, then the first declaration, else UTF-8.
+TEST(FeedDocumentReader, TheLinksCodePageIsTheDocumentsEncoding) {
+    const struct {
+        const char* prologue;
+        uint32_t codePage;
+    } cases[] = {
+        {"", 65001},
+        {"<?xml version='1.0'?>", 65001},
+        {"<?xml version='1.0' encoding='UTF-8'?>", 65001},
+        {"<?xml version='1.0' encoding='utf8'?>", 65001},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?>", 1252},
+        {"<?xml version='1.0' encoding='latin1'?>", 1252},
+        {"<?xml version='1.0' encoding='Windows-1251'?>", 1251},
+        {"<?xml version='1.0' encoding='KOI8-R'?>", 20866},
+        {"<?xml version='1.0' encoding='Shift_JIS'?>", 932},
+        {"<?xml version='1.0' encoding='x-unheard-of'?>", 0},
+        {"<?xml version='1.0' encoding='iso-8859-1 '?>", 0},
+        {"<?xml version='1.0' encoding='windows-1252-and-then-some-more-letters'?>", 0},
+        {"\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?>", 65001},
+        {"<!-- first --><?xml version='1.0' encoding='ISO-8859-1'?>", 1252},
+    };
+    for (const auto& c : cases) {
+        auto feed = earlierFeed();
+        feed->linkCodePage = 12345;
+        const std::string body = std::string(c.prologue) + "<rss><channel><link>http://example.org/</link></channel></rss>";
+        ASSERT_EQ(readFeedDocument(*feed, body.c_str()), DOC_STORED) << c.prologue;
+        EXPECT_EQ(feed->linkCodePage, c.codePage) << c.prologue;
+    }
+    // A document that is not stored leaves the code page of the links the feed keeps.
+    auto feed = earlierFeed();
+    feed->linkCodePage = 1252;
+    EXPECT_EQ(readFeedDocument(*feed, "<?xml version='1.0' encoding='UTF-8'?><rss><channel>"), DOC_PARSE_ERROR);
+    EXPECT_EQ(feed->linkCodePage, 1252u);
 }
 
 TEST(FeedDocumentReader, Utf8ToAnsiConvertsToTheAnsiCodePage) {

@@ -203,9 +203,11 @@ TEST_F(HostedPlugin, ContentPaintsOnTheSurfaceWithTheFrameFontAndStyle) {
             EXPECT_EQ(seen.backgroundPixel, hostGradientPixel(element, 90, 70, 0, 0));
             EXPECT_EQ(seen.centrePixel, hostGradientPixel(element, 90, 70, 45, 35));
         } else {
-            // No element: nothing fills the fresh surface, and the text colour stays the default.
-            EXPECT_EQ(seen.backgroundPixel, RGB(0, 0, 0));
-            EXPECT_EQ(seen.textColor, RGB(0, 0, 0));
+            // No element: the system's window colours keep the text readable.
+            EXPECT_EQ(seen.backgroundPixel, GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(seen.centrePixel, GetSysColor(COLOR_WINDOW));
+            EXPECT_EQ(seen.textColor, GetSysColor(COLOR_WINDOWTEXT));
+            EXPECT_NE(GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT));
         }
     }
 }

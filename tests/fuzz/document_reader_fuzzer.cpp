@@ -2,10 +2,13 @@
 // faulting, a reading must leave a failed feed as it was, store the items TinyXML's tree holds,
 // store texts that the conversion can have made, take links only from the document (or resolve
 // them to web addresses), come out the same when repeated, and give a display list that matches
-// the feed.
+// the feed; every stored link that is opened names the host a browser reads in it, in the code
+// page the feed gives its links.
 #include "engine/display_list.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
+#include "view/browser_link.h"
+#include "browser_reading.h"
 #include "fuzz_require.h"
 
 #include <tinyxml.h>
@@ -223,6 +226,7 @@ void requireDisplayList(const Feed& feed, int32_t maxItems) {
     auto shown = std::make_unique<Feed>(feed);
     shown->setTitle(feed.title());
     shown->setLink(feed.link());
+    shown->linkCodePage = feed.linkCodePage;
     shown->enabled = true;
     shown->maxItems = maxItems;
     const Feed& listed = *shown;
@@ -232,9 +236,22 @@ void requireDisplayList(const Feed& feed, int32_t maxItems) {
     const int32_t items = maxItems < 0 ? 0 : (maxItems < listed.itemCount() ? maxItems : listed.itemCount());
     require(lines.size() == static_cast<size_t>(items) + 1, "the display list has a wrong number of lines");
     require(lines[0].isHeader && lines[0].link == listed.link(), "the header line is not the feed's");
+    for (const DisplayLine& line : lines)
+        require(line.linkCodePage == listed.linkCodePage, "a line's link is not in its feed's code page");
     for (int32_t i = 0; i < items; ++i)
         require(!lines[i + 1].isHeader && lines[i + 1].title == listed.itemAt(i).title.get(),
                 "an item line does not borrow its item's title");
+}
+
+void requireLinksOpenAsStored(const Feed& feed) {
+    const auto check = [&feed](const char* link) {
+        BrowserLink out;
+        if (browserLink(link, feed.linkCodePage, out))
+            browser_reading::requireOpenedAsStored(out.text, link, feed.linkCodePage);
+    };
+    check(feed.link());
+    for (int32_t i = 0; i < feed.itemCount(); ++i)
+        check(feed.itemAt(i).link.get());
 }
 
 } // namespace
@@ -269,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     requireMatchesTree(feed, body.get());
+    requireLinksOpenAsStored(feed);
     requireDisplayList(feed, size > 0 ? static_cast<int32_t>(data[size - 1] % 8) - 1 : 0);
     return 0;
 }

@@ -24,6 +24,7 @@ struct ModelFeed {
     bool enabled;
     int32_t maxItems;
     std::vector<ModelItem> items;
+    uint32_t linkCodePage = 65001;
 };
 
 class Input {
@@ -50,8 +51,8 @@ private:
 
 void requireSameFeed(const Feed& feed, const ModelFeed& model) {
     require(model.caption == feed.caption() && model.title == feed.title() && model.link == feed.link() &&
-                model.description == feed.description(),
-            "a feed's texts differ from the model's");
+                model.description == feed.description() && model.linkCodePage == feed.linkCodePage,
+            "a feed's texts or its links' code page differ from the model's");
     require(feed.itemCount() == static_cast<int32_t>(model.items.size()), "a feed's item count differs");
     for (int32_t i = 0; i < feed.itemCount(); ++i) {
         const FeedItem& item = feed.itemAt(i);
@@ -72,14 +73,16 @@ void requireDisplayList(DisplayList& lines, const FeedList& feeds, const std::ve
             continue;
         require(line < lines.size() && lines[line].isHeader, "a header line is missing");
         require(lines[line].title == (*feed.title() ? feed.title() : feed.caption()) &&
-                    lines[line].link == feed.link() && lines[line].description == feed.description(),
+                    lines[line].link == feed.link() && lines[line].description == feed.description() &&
+                    lines[line].linkCodePage == feed.linkCodePage,
                 "a header line does not borrow its feed's texts");
         ++line;
         for (int32_t i = 0; i < feed.itemCount() && i < expected.maxItems; ++i, ++line) {
             require(line < lines.size() && !lines[line].isHeader, "an item line is missing");
             const FeedItem& item = feed.itemAt(i);
             require(lines[line].title == item.title.get() && lines[line].link == item.link.get() &&
-                        lines[line].description == item.description.get(),
+                        lines[line].description == item.description.get() &&
+                        lines[line].linkCodePage == feed.linkCodePage,
                     "an item line does not borrow its item's texts");
         }
     }
@@ -147,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::swap(expected.title, other.title);
             std::swap(expected.link, other.link);
             std::swap(expected.description, other.description);
+            std::swap(expected.linkCodePage, other.linkCodePage);
             for (const ModelItem& item : other.items)
                 expected.items.push_back(item);
             other.items.clear();
@@ -165,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             feed.setTitle(expected.title.c_str());
             feed.setLink(expected.link.c_str());
             feed.setDescription(expected.description.c_str());
+            expected.linkCodePage = input.byte() % 2 ? 65001 : 1252;
+            feed.linkCodePage = expected.linkCodePage;
             break;
         }
         case 7: {

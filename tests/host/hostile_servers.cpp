@@ -74,9 +74,14 @@ std::string atomFeed() {
 }
 
 // Links no browser may be handed as they stand: quotes, blanks, other schemes, programs, paths,
-// bytes above 127, control bytes, and one longer than any address.
+// bytes above 127, control bytes, one longer than any address, and backslashes that a browser
+// reads as slashes, so that evil.example is only ever a path.
 std::string hostileLinksFeed() {
     const char* const links[] = {
+        "http://example.org\\@evil.example/",
+        "http:\\\\example.org\\@evil.example\\",
+        "http://user@example.org\\@evil.example/",
+        "http://example.org/?q=AT&T&b=2&#x26;c&",
         "http://example.org/a b\"c d",
         "http://x\" &amp; calc.exe &amp; \"",
         "javascript:alert(1)",
@@ -102,6 +107,18 @@ std::string hostileLinksFeed() {
     items.push_back({"Nearly too long", "http://example.org/" + std::string(2050, '"')});
     items.push_back({"Control bytes", "<![CDATA[http://example.org/\x01\x02\x7f end]]>"});
     return rssDocument("Links", items);
+}
+
+// Links of a Latin-1 document: the browser gets the UTF-8 form of their characters.
+std::string latin1LinksFeed() {
+    const std::vector<Item> items = {
+        {"Caf\xE9", "http://example.org/caf\xE9?q=\xFC\x80"},
+        {"Reference", "http://example.org/caf&#233;"},
+        {"Backslash", "http://caf\xE9.example.org\\@evil.example/"},
+        {"Euro", "http://example.org/\x80\\@evil.example\\x"},
+    };
+    const std::string prologue = "<?xml version=\"1.0\"?>";
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rssDocument("Latin", items).substr(prologue.size());
 }
 
 ScriptedReply drip() {
@@ -237,7 +254,7 @@ std::vector<Kind> kindsOfServer() {
     kinds.push_back({"good rss", true, {served(goodFeed("News", 6))}});
     kinds.push_back({"good rdf and atom", true, cycle({okHeader + rdfFeed(), okHeader + atomFeed()}, 60)});
     kinds.push_back({"many items", true, {served(goodFeed("Many", 3000))}});
-    kinds.push_back({"hostile links", true, {served(hostileLinksFeed())}});
+    kinds.push_back({"hostile links", true, cycle({okHeader + hostileLinksFeed(), okHeader + latin1LinksFeed()}, 60)});
     kinds.push_back({"editions", true, cycle(editions(), 60)});
     kinds.push_back({"slow drip", true, {drip()}});
     kinds.push_back({"silence", false, {silent()}});

@@ -19,11 +19,13 @@
 #include "host/host_runtime.h"
 #include "host/probes/import_patch.h"
 #include "host/probes/plugin_input.h"
+#include "host/probes/plugin_windows.h"
 #include "host/shell/call_records.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/host_menu.h"
 #include "host/shell/message_routes.h"
 #include "plugin_identity.h"
+#include "tests/support/address_host.h"
 #include "tests/support/wine_path.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +96,9 @@ bool writesSettings(const std::string& text) {
 }
 
 // The browser's stand-in: the plugin's ShellExecuteA. A link is one safe argument when it is a
-// web address of at most 2083 bytes made only of what an address may hold as it is.
+// web address of at most 2083 bytes made only of what an address may hold as it is; and it never
+// names evil.example as its host, which the served links hide behind backslashes that a browser
+// reads as slashes.
 struct BrowserRecord {
     std::vector<std::string> forwarded; // handed on to the registered recorder
     std::vector<std::string> faults;
@@ -118,7 +122,8 @@ bool safeBrowserArgument(const char* link) {
 HINSTANCE WINAPI recordShellExecute(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                                     INT show) {
     const bool openVerb = !verb || strcmp(verb, "open") == 0;
-    if (!file || !openVerb || (parameters && *parameters) || !safeBrowserArgument(file)) {
+    if (!file || !openVerb || (parameters && *parameters) || !safeBrowserArgument(file) ||
+        _stricmp(hostOf(file).c_str(), "evil.example") == 0) {
         browser.faults.push_back("the browser was handed verb \"" + printable(verb ? verb : "(null)") + "\" file \"" +
                                  printable(file ? file : "(null)") + "\" parameters \"" +
                                  printable(parameters ? parameters : "(null)") + "\"");
@@ -388,6 +393,16 @@ private:
             devhost::Modifiers held = modifiers(8);
             begin(n, "key " + name + modifierWords(held));
             devhost::keyInput(target, key, held);
+        } else if (kind < 33) {
+            // The pointer rests on a line (its tip comes after a while) or leaves the window.
+            if (random.percent(75)) {
+                POINT p = point(target);
+                begin(n, "hover " + at(p));
+                devhost::hoverInput(target, p);
+            } else {
+                begin(n, "leave");
+                devhost::leaveInput();
+            }
         } else if (kind < 37) {
             const int notches = random.percent(80) ? random.between(-5, 5) : random.between(-60, 60);
             devhost::Modifiers held = modifiers(10);
@@ -485,6 +500,10 @@ private:
         const bool reload = random.percent(15);
         begin(n, std::string("stop, ") + (reload ? "unload, load, " : "") + "start " + names[mode]);
         devhost::stopPlugin(plugin);
+        if (!devhost::otherPluginWindows(nullptr).empty()) {
+            failure = "a window of the plugin (its tip) outlived endPlugin";
+            return;
+        }
         if (reload) {
             devhost::unloadPlugin(plugin);
             ++figures.reloads;

@@ -139,4 +139,19 @@ TEST_F(RcFile, WriteCreatesAMissingFile) {
     EXPECT_EQ(ReadInt(path.c_str(), "Skimlet.width:", 0), -5);
 }
 
+TEST_F(RcFile, AFileThatCannotBeOpenedNowIsNotTakenForAnEmptyOne) {
+    write("Skimlet.a: 1\r\nSkimlet.width: 5\r\n");
+    {
+        // While this handle lives the write's read fails and its write does not: the moment a
+        // program replacing the file gives, when the read falls just before the replacement's
+        // end and the write just after it.
+        const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        WriteInt(path.c_str(), "Skimlet.width:", 7);
+        CloseHandle(held);
+    }
+    EXPECT_EQ(content(), "Skimlet.a: 1\r\nSkimlet.width: 5\r\n");
+}
+
 } // namespace

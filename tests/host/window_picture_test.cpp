@@ -106,4 +106,45 @@ TEST_F(WindowPicture, EachLayeredUpdateRecordsWhetherItTookEffect) {
     EXPECT_TRUE(update.succeeded);
 }
 
+// A picture beyond the probe's bound is not copied: the plugin's call returns the system's answer
+// (a copy of 8192 x 8192 once threw through the plugin and ended the host), and the record says
+// that its picture was dropped, until a picture of a size it can keep arrives again.
+TEST_F(WindowPicture, LayeredPictureTooLargeToKeepIsDroppedAndSaysSo) {
+    HWND window = start("HostTest.layered: true\nHostTest.color: #00FF00\n");
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int width, height;
+        bool kept;
+    };
+    const Case cases[] = {
+        {8192, 8192, false},
+        {64, 48, true},
+        {4097, 4096, false},
+        {4096, 4096, true},
+    };
+    int calls = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SetWindowPos(window, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client;
+        GetClientRect(window, &client);
+        ASSERT_EQ(client.right, c.width) << "the window takes the size asked";
+        devhost::broadcast("@HostTest.present");
+        devhost::LayeredUpdate update;
+        ASSERT_TRUE(devhost::lastLayeredUpdate(window, update));
+        EXPECT_EQ(update.calls, ++calls);
+        EXPECT_EQ(update.size.cx, c.width);
+        EXPECT_EQ(update.pictureDropped, !c.kept);
+        devhost::Picture picture;
+        std::string error;
+        EXPECT_EQ(devhost::captureWindow(window, picture, error), c.kept) << error;
+        if (c.kept) {
+            EXPECT_EQ(pixel(picture, c.width - 10, 20), (Rgba{0, 255, 0, 255}));
+        } else {
+            EXPECT_TRUE(update.picture.rgba.empty());
+            EXPECT_EQ(error, "layered window whose last UpdateLayeredWindow picture could not be kept");
+        }
+    }
+}
+
 } // namespace

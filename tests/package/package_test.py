@@ -90,6 +90,11 @@ def read(path):
         return file.read()
 
 
+def as_windows_text(utf8):
+    """A text of the tree (UTF-8, LF) as the package holds it: code page 1252, CR LF."""
+    return utf8.decode("utf-8").replace("\n", "\r\n").encode("cp1252")
+
+
 class ReleasePackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -110,8 +115,19 @@ class ReleasePackage(unittest.TestCase):
                 for section in shipped.section_names():
                     self.assertEqual(shipped.section_data(section), original.section_data(section), section)
                 self.assertLess(len(self.files[name]), len(read(built)))
-        self.assertEqual(self.files["Skimlet.rc"], read(os.path.join(DOCS, "Skimlet.rc")))
-        self.assertEqual(self.files["user-guide.md"], read(os.path.join(DOCS, "user-guide.md")))
+        for name in ("Skimlet.rc", "user-guide.md"):
+            with self.subTest(text=name):
+                self.assertEqual(self.files[name], as_windows_text(read(os.path.join(DOCS, name))))
+
+    def test_the_texts_open_in_windows_editors_as_written(self):
+        # CR LF line ends and code page 1252: "é" is one byte, and no line ends in a bare LF.
+        for name in ("Skimlet.rc", "user-guide.md"):
+            with self.subTest(text=name):
+                text = self.files[name]
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+                self.assertGreater(text.count(b"\r\n"), 20)
+                self.assertNotIn(b"\xc3", text, "no UTF-8 sequences")
+        self.assertIn("Café Science".encode("cp1252"), self.files["user-guide.md"])
 
     def test_the_programs_are_fully_stripped_and_the_plugin_stays_small(self):
         for name in ("Skimlet.dll", "skimlet-feedcheck.exe"):
@@ -140,7 +156,7 @@ class ReleasePackage(unittest.TestCase):
 
     def test_every_key_the_sample_settings_name_is_one_the_plugin_reads(self):
         # A key misspelt in the sample file would do nothing for a user who copies it.
-        keys = set(re.findall(r"^#?\s*Skimlet\.([A-Za-z.\[\]n]+):", self.files["Skimlet.rc"].decode("utf-8"), re.M))
+        keys = set(re.findall(r"^#?\s*Skimlet\.([A-Za-z.\[\]n]+):", self.files["Skimlet.rc"].decode("cp1252"), re.M))
         self.assertGreater(len(keys), 20)
         for key in sorted(keys):
             with self.subTest(key=key):

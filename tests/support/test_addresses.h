@@ -15,6 +15,7 @@
     X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx-tls.conf), 85-99 the TLS tests' own */    \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
+    X(e2e_widget, 150, 159)     /* the widget's end-to-end module: 150 its nginx */                            \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
     X(bench, 180, 189) /* 180-182 fetches, 183 the update's feeds, 184 holds a download */                     \
     X(random_drive_test, 190, 209)                                                                             \

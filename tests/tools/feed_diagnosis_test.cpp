@@ -92,10 +92,42 @@ TEST(ResponseHeader, IsReadOnlyUpToItsBound) {
     EXPECT_FALSE(late.location);
     const ResponseHeader early = read("HTTP/1.1 301 Moved\r\nLocation: http://early/\r\n" + padding + "\r\n");
     EXPECT_EQ(early.location.value_or("-"), "http://early/");
-    const ResponseHeader longValue =
-        read("HTTP/1.1 301 Moved\r\nLocation: http://a/" + std::string(3 * maxValueBytes, 'x') + "\r\n\r\n");
-    EXPECT_FALSE(longValue.longer);
-    EXPECT_EQ(longValue.location->size(), maxValueBytes);
+}
+
+TEST(ResponseHeader, AValueCutByABoundIsKnownToBeCutWithItsWholeLength) {
+    const std::string padding = "X-Padding: " + std::string(16300 - 32, 'p') + "\r\n";
+    const std::string longAddress = "http://" + std::string(4993, 'c');
+    const struct {
+        std::string response;
+        size_t kept;          // of the Location's bytes
+        CutLengths cut;
+        int64_t contentLength;
+    } cases[] = {
+        {"HTTP/1.1 301 Moved\r\nLocation: " + longAddress + "\r\n\r\n", maxValueBytes, {0, 5000, 0}, -1},
+        // The block's bound cuts the line: a value beginning near it is measured to its end.
+        {"HTTP/1.1 301 Moved\r\n" + padding + "Location:  " + longAddress + "  \r\n\r\n", 72, {0, 5000, 0}, -1},
+        {"HTTP/1.1 301 Moved\r\n" + padding + "Location: " + longAddress, 73, {0, 5000, 0}, -1},
+        {"HTTP/1.1 301 Moved\r\nContent-Type: text/" + std::string(3000, 't') + "\r\nLocation: /x\r\n\r\n", 2,
+         {0, 0, 3005}, -1},
+        {"HTTP/1.1 301 " + std::string(3000, 'M') + "\r\nLocation: /x\r\n\r\n", 2, {3013, 0, 0}, -1},
+        // A length of which only the first digits were read is no length.
+        {"HTTP/1.1 301 Moved\r\nLocation: /x\r\n" + std::string(16384 - 48, 'p') + ":\r\nContent-Length: 123456\r\n\r\n", 2,
+         {0, 0, 0}, -1},
+        {"HTTP/1.1 301 Moved\r\nLocation: /x\r\n" + std::string(16384 - 60, 'p') + ":\r\nContent-Length: 123456\r\n\r\n", 2,
+         {0, 0, 0}, 123456},
+        {"HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: " + std::string(maxValueBytes, '1') + "2\r\n\r\n", 2,
+         {0, 0, 0}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.response.substr(0, 60));
+        const ResponseHeader header = read(c.response);
+        ASSERT_TRUE(header.location);
+        EXPECT_EQ(header.location->size(), c.kept);
+        EXPECT_EQ(header.cut.statusLine, c.cut.statusLine);
+        EXPECT_EQ(header.cut.location, c.cut.location);
+        EXPECT_EQ(header.cut.contentType, c.cut.contentType);
+        EXPECT_EQ(header.contentLength, c.contentLength);
+    }
 }
 
 TEST(ResponseHeader, EveryByteValueIsKeptPrintable) {
@@ -147,6 +179,97 @@ TEST(Diagnosis, AnswersTheToolTestsCannotServe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.response.substr(0, 80));
         EXPECT_EQ(codesOf(c.response, c.outcome), c.codes);
+    }
+}
+
+std::vector<Finding> findingsOf(const std::string& response, FeedOutcome outcome = FEED_NO_DATA) {
+    DiagnosisInput input;
+    input.url = "http://a.example/feed";
+    input.response = response.c_str();
+    input.responseSize = response.size();
+    input.outcome = outcome;
+    return diagnoseFeed(input).findings;
+}
+
+std::string sentence(const std::vector<Finding>& findings, const char* code) {
+    for (const Finding& finding : findings)
+        if (std::string(finding.code) == code)
+            return finding.text;
+    return "<none>";
+}
+
+TEST(Diagnosis, ACutValueIsNeverGivenAsWhole) {
+    const std::string address = "http://" + std::string(4993, 'c');
+    const std::string padding = "X-Padding: " + std::string(16300 - 32, 'p') + "\r\n";
+    for (const std::string& response : {"HTTP/1.1 301 Moved\r\nLocation: " + address + "\r\n\r\n",
+                                        "HTTP/1.1 301 Moved\r\n" + padding + "Location: " + address + "\r\n\r\n",
+                                        "HTTP/1.1 301 Moved\r\nLocation: https://" + std::string(4992, 'c') + "\r\n\r\n"}) {
+        const std::vector<Finding> findings = findingsOf(response);
+        const std::string text = sentence(findings, "redirect");
+        EXPECT_NE(text.find("its Location field was cut: it is 5000 bytes long, beginning \"http"), std::string::npos)
+            << text.substr(0, 200);
+        EXPECT_NE(text.find("...\", so there is no whole address to give Skimlet."), std::string::npos) << text;
+    }
+    const std::string longStatus = "HTTP/1.1 404 " + std::string(3000, 'N') + "\r\n\r\n";
+    EXPECT_NE(sentence(findingsOf(longStatus), "http_status").find("N...\" (cut: the whole value is 3013 bytes long) "
+                                                                   "rather than \"200 OK\"."),
+              std::string::npos);
+    // A cut type is judged by its media type when that is all there, and not at all otherwise.
+    const std::string withParameters = "HTTP/1.1 200 OK\r\nContent-Type: text/html; x=" + std::string(3000, 'x') + "\r\n\r\n";
+    EXPECT_NE(sentence(findingsOf(withParameters, FEED_INVALID_FORMAT), "content_type").substr(2000)
+                  .find("x...\" (cut: the whole value is 3013 bytes long), which is no XML type"),
+              std::string::npos);
+    const std::string cutType = "HTTP/1.1 200 OK\r\nContent-Type: text/" + std::string(3000, 'x') + "ml\r\n\r\n";
+    EXPECT_EQ(sentence(findingsOf(cutType, FEED_INVALID_FORMAT), "content_type"), "<none>");
+}
+
+TEST(Diagnosis, CountedSentencesAgreeWithTheirNumbers) {
+    DocumentFacts facts;
+    facts.convertsTexts = true;
+    const struct {
+        int32_t unshown;
+        const char* text;
+    } unshown[] = {
+        {0, "The document declares UTF-8, and the ANSI code page 1252 shows every character of its titles and "
+            "descriptions."},
+        {1, "The document declares UTF-8; 1 character of its titles and descriptions has no place in the ANSI code "
+            "page 1252 and shows as \"?\"."},
+        {2, "The document declares UTF-8; 2 characters of its titles and descriptions have no place in the ANSI code "
+            "page 1252 and show as \"?\"."},
+    };
+    for (const auto& c : unshown) {
+        facts.unshownCharacters = c.unshown;
+        DiagnosisInput input;
+        input.outcome = FEED_STORED;
+        input.document = &facts;
+        input.codePage = 1252;
+        EXPECT_EQ(sentence(diagnoseFeed(input).findings, "encoding"), c.text);
+    }
+    const struct {
+        std::string response;
+        const char* text;
+    } lengths[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", "The server announced 1 byte but sent 0: the download was cut off."},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nx", "The server announced 2 bytes but sent 1: the download was cut off."},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nx", "The server sent 1 byte, more than the 0 it announced."},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nxy", "The server sent 2 bytes, more than the 1 it announced."},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\nxy", "The server sent 2 bytes, more than the 0 it announced."},
+    };
+    for (const auto& c : lengths)
+        EXPECT_EQ(sentence(findingsOf(c.response, FEED_STORED), "content_length"), c.text);
+    const struct {
+        std::string body;
+        const char* text;
+    } zeros[] = {
+        {"<\0"s, "The document holds a zero byte after 1 byte; Skimlet reads only what comes before it."},
+        {"<r\0"s, "The document holds a zero byte after 2 bytes; Skimlet reads only what comes before it."},
+    };
+    for (const auto& c : zeros) {
+        DiagnosisInput input;
+        input.body = c.body.c_str();
+        input.bodySize = c.body.size();
+        input.outcome = FEED_PARSE_ERROR;
+        EXPECT_EQ(sentence(diagnoseFeed(input).findings, "zero_byte"), c.text);
     }
 }
 

@@ -1,5 +1,5 @@
 // Subscriptions added to the settings file, judged by reading the result as the shell reads it:
-// existing feeds and other lines stay, duplicates are found as the fetcher would see them,
+// existing feeds and other lines stay, duplicates are found as the plugin would request them,
 // hostile texts add no line of their own, and the plugin's feed limit holds.
 #include "tools/feed_keys.h"
 
@@ -97,34 +97,67 @@ TEST(FeedKeys, NewFeedsFollowTheExistingOnesWhichStayAsTheyAre) {
     EXPECT_EQ(lineCount(imported.bytes), lineCount(before) + 8);
 }
 
-TEST(FeedKeys, StaleLinesBeyondTheCountAreOverwrittenNotShadowing) {
-    const Imported imported = import("Skimlet.feedCount: 0\n"
-                                     "Skimlet.feed[1].url: http://stale.example.org/\n"
-                                     "Skimlet.feed[1].maxItems: 3\n",
-                                     {{"New", "http://new.example.org/"}});
-    const ShellReading shell(imported.bytes);
-    EXPECT_EQ(shell.value(key(1, "url")), "http://new.example.org/");
-    EXPECT_EQ(shell.value(key(1, "maxItems")), "20");
-    EXPECT_EQ(shell.value("Skimlet.feedCount"), "1");
+TEST(FeedKeys, LinesAnImportWouldTakeAreFound) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<std::string, size_t>> found;
+    } cases[] = {
+        {"Skimlet.feedCount: 1\nSkimlet.feed[1].url: http://one/\n", {}},
+        {"Skimlet.feedCount: 5\n# Skimlet.feed[7].url: http://comment/\n! Skimlet.feed[6].url: x\n", {}},
+        {"Skimlet.feedCount: 5\nSkimlet.feed[7].url: http://mine/\nSKIMLET.FEED[6].MAXITEMS: 3\n",
+         {{"Skimlet.feed[7].url", 2}, {"Skimlet.feed[6].maxItems", 3}}},
+        {"Skimlet.feedCount: -4\nSkimlet.feed[1].enabled: true\n", {{"Skimlet.feed[1].enabled", 2}}},
+        {"Skimlet.feed[2].caption: x\n", {{"Skimlet.feed[2].caption", 1}}},
+        // Beyond the plugin's limit no import writes, and other keys are not the plugin's.
+        {"Skimlet.feedCount: 5\nSkimlet.feed[1001].url: x\nSkimlet.feed[6].note: x\nSkimlet.feed[06].url: x\n", {}},
+        {"Skimlet.feedCount: 1000\nSkimlet.feed[1000].url: x\n", {}},
+    };
+    for (const Case& c : cases) {
+        const SettingsText settings = parseSettingsText(c.file);
+        int32_t count = 0;
+        ASSERT_TRUE(readFeedCount(settings, count)) << c.file;
+        std::vector<std::pair<std::string, size_t>> found;
+        for (const FeedLineBeyondCount& line : feedLinesBeyondCount(settings, count))
+            found.push_back({line.key, line.line});
+        EXPECT_EQ(found, c.found) << c.file;
+    }
 }
 
-TEST(FeedKeys, AddressesCompareAsTheFetcherWouldRequestThem) {
-    const std::string file = "Skimlet.feedCount: 2\n"
+TEST(FeedKeys, AddressesCompareAsThePluginWouldRequestThem) {
+    const std::string file = "Skimlet.feedCount: 5\n"
                              "Skimlet.feed[1].url: http://Example.org/Feed?a=1\n"
-                             "Skimlet.feed[2].url: http://bare.example.org\n";
+                             "Skimlet.feed[2].url: http://bare.example.org\n"
+                             "Skimlet.feed[3].url: https://secure.example.org:8443/rss\n"
+                             "Skimlet.feed[4].url: feed://wrapped.example.org/rss\n"
+                             "Skimlet.feed[5].url: http://example.org/?x\n";
     struct Case {
         const char* url;
         int32_t duplicateOf; // 0: a new feed
     } cases[] = {
         {"http://Example.org/Feed?a=1", 1},
         {"http://EXAMPLE.ORG/Feed?a=1", 1},
-        {"https://example.org/Feed?a=1", 1},
+        {"HTTP://example.org:80/Feed?a=1", 1},
+        {"http://example.org:0080/Feed?a=1", 1},
+        {"feed://example.org/Feed?a=1", 1},
+        {"feed:http://example.org/Feed?a=1", 1},
+        {"https://example.org/Feed?a=1", 0},
+        {"http://example.org:8080/Feed?a=1", 0},
+        {"https://SECURE.example.org:8443/rss", 3},
+        {"feed:https://secure.example.org:8443/rss", 3},
+        {"http://secure.example.org:8443/rss", 0},
+        {"https://secure.example.org/rss", 0},
+        {"http://wrapped.example.org/rss", 4},
+        {"http://wrapped.example.org:80/rss", 4},
         {"  http://example.org/Feed?a=1\n", 1},
         {"http://example.org/feed?a=1", 0},
         {"http://example.org/Feed?a=2", 0},
         {"http://bare.example.org/", 2},
         {"http://bare.example.org", 2},
+        {"http://bare.example.org?", 0},
+        {"http://bare.example.org/?", 0},
         {"http://bare.example.org/index", 0},
+        {"http://Example.org?x", 5},
+        {"http://example.org/?x", 5},
     };
     for (const Case& c : cases) {
         const Imported imported = import(file, {{"x", c.url}});
@@ -171,7 +204,7 @@ TEST(FeedKeys, HostileCaptionsBecomeOneLine) {
 
 TEST(FeedKeys, AddressesWithControlsOrBlanksAreRefusedAndOthersStoredPlain) {
     for (const char* url : {"http://a.example.org/\r\nSkimlet.x: 5", "http://a.example.org/a b", "http://a\x01.org/",
-                            "http://a.example.org/\x7F", "news.example.org/rss", "http:///path", "http://", "",
+                            "http://a.example.org/\x7F", "news.example.org/rss", "http:///path", "http://", "feed:news.example.org/rss", "feed://", "",
                             " \t "}) {
         const Imported imported = import("Skimlet.x: 1\n", {{"Caption", url}});
         EXPECT_EQ(imported.results[0].outcome, ImportOutcome::unusableAddress) << url;
@@ -180,6 +213,22 @@ TEST(FeedKeys, AddressesWithControlsOrBlanksAreRefusedAndOthersStoredPlain) {
     }
     const Imported tooLong = import("", {{"c", "http://a.example.org/" + std::string(maxAddressBytes, 'p')}});
     EXPECT_EQ(tooLong.results[0].outcome, ImportOutcome::unusableAddress);
+
+    // A feed: form is stored as the address it stands for; the scheme and port of others stay.
+    struct Stored {
+        const char* given;
+        const char* stored;
+    } stored[] = {
+        {"feed://a.example.org/rss", "http://a.example.org/rss"},
+        {"FEED:https://a.example.org:8443/rss", "https://a.example.org:8443/rss"},
+        {"feed:http://a.example.org/rss", "http://a.example.org/rss"},
+        {"https://a.example.org:8443/rss", "https://a.example.org:8443/rss"},
+    };
+    for (const Stored& c : stored) {
+        const Imported imported = import("", {{"c", c.given}});
+        EXPECT_EQ(imported.results[0].url, c.stored) << c.given;
+        EXPECT_EQ(ShellReading(imported.bytes).value(key(1, "url")), c.stored) << c.given;
+    }
 
     // Beyond ASCII, the UTF-8 bytes are sent percent-encoded, as browsers send them.
     const Imported encoded = import("", {{"c", "http://a.example.org/caf\xC3\xA9?q=\xE2\x82\xAC"}});

@@ -319,12 +319,15 @@ class Diagnosis(unittest.TestCase):
             "/headers-only.xml": b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n",
             "/zero-inside.xml": ok(news[:500] + b"\0" + news[500:]),
             "/deep.xml": ok(b"<rss>" + b"<a>" * 300 + b"</a>" * 300 + b"</rss>"),
+            # A Location of 5,000 bytes whose value begins at byte 16,305 of the 16,384 read.
+            "/moved-far.xml": (b"HTTP/1.1 301 Moved Permanently\r\nX-Padding: " + b"p" * 16250 +
+                               b"\r\nLocation: http://" + b"c" * 4993 + b"\r\n\r\n<html><body>Moved</body></html>"),
         }
         moved_codes = ["http_status", "redirect", "content_type", "root_element"]
         cases = [
             (f"http://{BODY_ADDRESS}/moved.xml", "invalid_format", moved_codes,
              {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently",
-              "location": f"http://{other}/feed.xml", "content_type": "text/html"},
+              "location": f"http://{other}/feed.xml", "content_type": "text/html", "cut_values": {}},
              {"http_status": '"301 Moved Permanently"', "redirect": f'"http://{other}/feed.xml"',
               "content_type": '"text/html"'}),
             # A location on the same server is given whole, as the address to use.
@@ -347,6 +350,12 @@ class Diagnosis(unittest.TestCase):
             (f"http://{BODY_ADDRESS}/zero-inside.xml", "parse_error", ["zero_byte", "parse_error", "body_cut_off"],
              {}, {"zero_byte": "after 500 bytes"}),
             (f"http://{BODY_ADDRESS}/deep.xml", "parse_error", ["beyond_limits"], {"parse_error": None}, {}),
+            # What was cut is said to be cut, and no address is given to use.
+            (f"http://{BODY_ADDRESS}/moved-far.xml", "invalid_format", ["http_status", "redirect", "long_header",
+                                                                        "root_element"],
+             {"location": "http://" + "c" * (16384 - 16305 - 7), "cut_values": {"location": 5000}},
+             {"redirect": 'The server redirects, but its Location field was cut: it is 5000 bytes long, beginning '
+                          '"http://cccc'}),
         ]
         with BodyServer(responses):
             self.check_cases(cases, lambda url: [url])

@@ -1,6 +1,7 @@
 """skimlet-feeds run as a user runs it, under Wine: OPML imported into settings files with CRLF
-and LF line endings, every other byte kept; OPML exported and read back by Python's own XML
-parser; failures that leave the settings file as it was."""
+and LF line endings, every other byte kept, also while the plugin rewrites the file; OPML
+exported and read back by Python's own XML parser; failures that leave the settings file as it
+was, its attributes included."""
 import os
 import shutil
 import subprocess
@@ -9,7 +10,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-EMULATOR, TOOL, FIXTURES, WORK = sys.argv[1:5]
+EMULATOR, TOOL, FIXTURES, WORK, WRITER = sys.argv[1:6]
 OPML = os.path.join(FIXTURES, "opml")
 
 
@@ -24,6 +25,32 @@ def run(*args):
 
 def settings_lines(*lines, ending):
     return b"".join(line + ending for line in lines)
+
+
+def one_feed_opml(url):
+    return (b'<?xml version="1.0" encoding="UTF-8"?><opml version="2.0"><body><outline text="New" xmlUrl="' +
+            url.encode() + b'"/></body></opml>')
+
+
+def first_values(settings):
+    """The settings as the shell reads them: the first line of a key counts, keys in any case."""
+    values = {}
+    for line in settings.decode("latin-1").splitlines():
+        key, colon, value = line.partition(":")
+        if colon and key.strip() and not key.strip().startswith(("#", "!")):
+            values.setdefault(key.strip().lower(), value.strip())
+    return values
+
+
+def attributes(path):
+    """The Windows attribute letters of a file, as Wine's attrib shows them."""
+    done = subprocess.run([EMULATOR, "attrib", wine_path(path)], capture_output=True, timeout=60, check=True)
+    return set(done.stdout.decode().split("Z:")[0].replace(" ", ""))
+
+
+def set_attributes(path, *changes):
+    for change in changes:
+        subprocess.run([EMULATOR, "attrib", change, wine_path(path)], capture_output=True, timeout=60, check=True)
 
 
 class Folder:
@@ -119,6 +146,41 @@ class Import(unittest.TestCase):
                 b"Skimlet.feed[1].url: http://evil.example.org/", b"Skimlet.feed[1].maxItems: 20",
                 b"Skimlet.feedCount: 1", ending=b"\n"))
 
+    def test_character_references_give_their_characters_whatever_the_declaration(self):
+        outline = b'<opml><body><outline text="Caf&#233; &#8217;quoted&#8217;" xmlUrl="http://a.example.org/"/></body></opml>'
+        for declaration in (b"", b'<?xml version="1.0" encoding="ISO-8859-1"?>'):
+            with self.subTest(declaration=declaration), Folder(b"") as folder:
+                code, out, _ = run("import", wine_path(folder.write_opml("refs.opml", declaration + outline)),
+                                   wine_path(folder.settings))
+                self.assertEqual(code, 0)
+                self.assertIn("added    feed 1: Café ’quoted’ <http://a.example.org/>", out)
+                # The ANSI code page of the tests is 1252.
+                self.assertIn(b"Skimlet.feed[1].caption: Caf\xe9 \x92quoted\x92\r\n", folder.read())
+
+    def test_a_bare_ampersand_stays_in_captions_and_addresses(self):
+        # Real exports write a bare '&' in addresses and captions; it must reach the settings
+        # file as written, while the references XML knows are decoded.
+        cases = [
+            (b"AT&T news", b"http://rssfeeds.9news.com/kusa/home&x=1",
+             b"AT&T news", b"http://rssfeeds.9news.com/kusa/home&x=1"),
+            (b"Q&A", b"http://qa.example.org/?a=1&b=2&", b"Q&A", b"http://qa.example.org/?a=1&b=2&"),
+            (b"&amp; &#38; &#x26;", b"http://refs.example.org/?a=1&amp;b=2&#38;c=3&#x26;d=4",
+             b"& & &", b"http://refs.example.org/?a=1&b=2&c=3&d=4"),
+            (b"&unknown; &# &#; &#x4g; &", b"http://broken.example.org/?q=&#&unknown;",
+             b"&unknown; &# &#; &#x4g; &", b"http://broken.example.org/?q=&#&unknown;"),
+        ]
+        opml = b'<?xml version="1.0" encoding="UTF-8"?><opml version="2.0"><body>' + b"".join(
+            b'<outline text="' + text + b'" xmlUrl="' + url + b'"/>' for text, url, _, _ in cases) + b"</body></opml>"
+        with Folder(b"") as folder:
+            code, _, err = run("import", wine_path(folder.write_opml("sloppy.opml", opml)), wine_path(folder.settings))
+            self.assertEqual((code, err), (0, ""))
+            expected = []
+            for number, (_, _, caption, url) in enumerate(cases, start=1):
+                feed = b"Skimlet.feed[%d]." % number
+                expected += [feed + b"enabled: true", feed + b"caption: " + caption, feed + b"url: " + url,
+                             feed + b"maxItems: 20"]
+            self.assertEqual(folder.read().splitlines(), expected + [b"Skimlet.feedCount: 4"])
+
     def test_failures_leave_the_settings_file_untouched(self):
         deep = b"<opml><body>" + b'<outline text="f">' * 100000 + b"</body></opml>"
         cases = [
@@ -128,6 +190,9 @@ class Import(unittest.TestCase):
             ("zero.opml", b"<opml><body>\0</body></opml>", 1, "it holds a zero byte"),
             ("missing.opml", None, 1, "missing.opml: cannot read it"),
             ("large.opml", b" " * (8 * 1024 * 1024 + 1), 1, "larger than 8 MiB"),
+            ("two.opml", one_feed_opml("http://a.example.org/") + b"\n" + one_feed_opml("http://b.example.org/"), 1,
+             "it holds more than one document, or text after its <opml> element: something other than a comment "
+             "follows it at line 2; nothing was imported"),
         ]
         settings = b"Skimlet.feedCount: 0\r\n"
         for name, body, want_code, reason in cases:
@@ -150,6 +215,34 @@ class Import(unittest.TestCase):
             self.assertEqual(code, 3)
             self.assertIn("none.rc: cannot read it", err)
 
+    def test_lines_beyond_the_count_are_never_written_over(self):
+        settings = settings_lines(b"Skimlet.feedCount: 1", b"Skimlet.feed[1].url: http://one.example.org/",
+                                  b"# mine:", b"skimlet.FEED[3].url: http://hand-written.example.org/",
+                                  b"Skimlet.feed[2].caption: Half", ending=b"\r\n")
+        with Folder(settings) as folder:
+            code, out, err = run("import", wine_path(os.path.join(OPML, "subscriptions.opml")),
+                                 wine_path(folder.settings))
+            self.assertEqual((code, out), (3, ""))
+            self.assertIn("after its feedCount of 1, where the new feeds would go: Skimlet.feed[3].url (line 4), "
+                          "Skimlet.feed[2].caption (line 5); raise feedCount", err)
+            self.assertEqual(folder.read(), settings)
+
+    def test_a_read_only_file_is_refused_and_other_attributes_are_kept(self):
+        opml = wine_path(os.path.join(OPML, "subscriptions.opml"))
+        with Folder(b"Skimlet.feedCount: 0\r\n") as folder:
+            set_attributes(folder.settings, "+r")
+            code, out, err = run("import", opml, wine_path(folder.settings))
+            self.assertEqual((code, out), (3, ""))
+            self.assertIn("it has the read-only attribute", err)
+            self.assertEqual(folder.read(), b"Skimlet.feedCount: 0\r\n")
+            self.assertIn("R", attributes(folder.settings))
+
+            set_attributes(folder.settings, "-r", "+h", "+s")
+            code, out, _ = run("import", opml, wine_path(folder.settings))
+            self.assertEqual(code, 0)
+            self.assertIn("3 added, 1 skipped", out)
+            self.assertEqual(attributes(folder.settings), {"A", "H", "S"})
+
     def test_a_folder_that_cannot_be_written_keeps_the_old_file(self):
         settings = b"Skimlet.feedCount: 0\r\n"
         with Folder(settings) as folder:
@@ -164,6 +257,58 @@ class Import(unittest.TestCase):
             self.assertIn("cannot write a new settings file in its folder; the file is unchanged", err)
             self.assertEqual(folder.read(), settings)
             self.assertEqual(os.listdir(folder.path), ["Skimlet.rc"])
+
+
+class WhileThePluginWrites(unittest.TestCase):
+    """Imports while settings_writer does what the plugin's "settings.write" does, over and
+    over: the host's writer truncates the file and writes it anew, one key at a time."""
+    IMPORTS = 40
+    FEEDS = 5
+
+    def test_every_line_survives_and_the_count_matches_the_feeds(self):
+        own = [b"# my settings", b"Skimlet.style.list: toolbar", b"Skimlet.margin.left: 4",
+               b"Skimlet.popupNotify: true", b"Skimlet.x: 10", b"Skimlet.y: 20", b"Skimlet.width: 300",
+               b"Skimlet.height: 200", b"Skimlet.timerUpdate: true", b"Skimlet.feedCount: 5"]
+        for n in range(1, self.FEEDS + 1):
+            own += [b"Skimlet.feed[%d].enabled: true" % n, b"Skimlet.feed[%d].caption: Feed %d" % (n, n),
+                    b"Skimlet.feed[%d].url: http://feed%d.example.org/rss" % (n, n),
+                    b"Skimlet.feed[%d].maxItems: 20" % n]
+        with Folder(settings_lines(*own, ending=b"\r\n")) as folder:
+            stop = os.path.join(folder.path, "stop")
+            writer = subprocess.Popen([EMULATOR, WRITER, wine_path(folder.settings), wine_path(stop),
+                                       str(self.FEEDS)], stdout=subprocess.PIPE)
+            outcomes = []
+            try:
+                for i in range(self.IMPORTS):
+                    opml = folder.write_opml(f"{i}.opml", one_feed_opml(f"http://new{i}.example.org/"))
+                    outcomes.append(run("import", wine_path(opml), wine_path(folder.settings)))
+            finally:
+                open(stop, "wb").close()
+                writes, failed = map(int, writer.communicate(timeout=120)[0].split())
+            done = sum(code == 0 for code, _, _ in outcomes)
+            print(f"{writes} writes of the plugin, {failed} of them refused, during {self.IMPORTS} imports "
+                  f"({done} done)", file=sys.stderr, end="; ")
+            self.assertGreater(writes, 25 * self.IMPORTS, "the writer did not run alongside the imports")
+            for code, out, err in outcomes:
+                # Refused only for the writer's sake, never with a file left half-done.
+                self.assertTrue(code == 0 or (code == 3 and ("the file is unchanged" in err or
+                                                             "another program kept it open" in err)),
+                                (code, out, err))
+
+            final = folder.read()
+            lines = final.split(b"\r\n")
+            for line in own[:9] + own[10:]:
+                self.assertEqual(lines.count(line), 1, line)
+            values = first_values(final)
+            count = int(values["skimlet.feedcount"])
+            self.assertGreater(count, self.FEEDS, "no import was kept")
+            added = [values.get(f"skimlet.feed[{n}].url") for n in range(self.FEEDS + 1, count + 1)]
+            self.assertEqual(len(set(added)), len(added), "an imported feed is there twice")
+            self.assertTrue(set(added) <= {f"http://new{i}.example.org/" for i in range(self.IMPORTS)}, added)
+            for n in range(self.FEEDS + 1, count + 1):
+                self.assertEqual(values.get(f"skimlet.feed[{n}].maxitems"), "20", n)
+            self.assertFalse([key for key in values if key.startswith(f"skimlet.feed[{count + 1}]")])
+            print(f"{len(added)} feeds kept", file=sys.stderr, end=" ")
 
 
 class Export(unittest.TestCase):

@@ -50,18 +50,61 @@ TEST(OpmlReader, EveryOutlineWithAnAddressAtAnyDepthIsASubscription) {
     }
 }
 
-TEST(OpmlReader, TextsComeOutAsUtf8WhateverTheDeclaredEncoding) {
-    for (const char* encoding : {"ISO-8859-1", "windows-1252", "latin1"}) {
-        const auto subscriptions = subscriptionsOf(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
-                                                   "\"?><opml><body><outline text=\"Caf\xE9\" "
-                                                   "xmlUrl=\"http://a.example.org/\"/></body></opml>");
-        ASSERT_EQ(subscriptions.size(), 1u) << encoding;
-        EXPECT_EQ(subscriptions[0].caption, "Caf\xC3\xA9") << encoding;
+TEST(OpmlReader, TextsAndCharacterReferencesComeOutAsUtf8WhateverTheDeclaredEncoding) {
+    // The caption: bytes of its encoding, then references to a Latin-1 letter and to characters
+    // beyond Latin-1 (U+2019, and U+1F600 beyond the BMP).
+    const std::string references = " &#233;&#x2019;&#128512;";
+    const std::string expected = " \xC3\xA9\xE2\x80\x99\xF0\x9F\x98\x80";
+    struct Case {
+        const char* declaration;
+        std::string caption;
+        std::string utf8;
+    } cases[] = {
+        {"", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"<?xml version=\"1.0\"?>", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"us-ascii\"?>", "Cafe", "Cafe"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xE9", "Caf\xC3\xA9"},
+        {"<?xml version='1.0' encoding='latin1'?>", "Caf\xE9", "Caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\x93" "Caf\xE9\x94", "\xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D"},
+        {"\xEF\xBB\xBF", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        // A byte order mark says UTF-8, whatever the declaration after it says.
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        const auto subscriptions = subscriptionsOf(std::string(c.declaration) + "\n<opml><body><outline text=\"" +
+                                                   c.caption + references + "\" xmlUrl=\"http://a.example.org/?q=" +
+                                                   c.caption + "\"/></body></opml>");
+        ASSERT_EQ(subscriptions.size(), 1u) << c.declaration;
+        EXPECT_EQ(subscriptions[0].caption, c.utf8 + expected) << c.declaration;
+        EXPECT_EQ(subscriptions[0].url, "http://a.example.org/?q=" + c.utf8) << c.declaration;
     }
-    const auto withBom = subscriptionsOf("\xEF\xBB\xBF<opml><body><outline text=\"\xE2\x82\xAC\" "
-                                         "xmlUrl=\"http://a.example.org/\"/></body></opml>");
-    ASSERT_EQ(withBom.size(), 1u);
-    EXPECT_EQ(withBom[0].caption, "\xE2\x82\xAC");
+}
+
+TEST(OpmlReader, NothingButCommentsMayFollowTheRootElement) {
+    const std::string one = "<?xml version=\"1.0\"?>\n<opml><body><outline xmlUrl=\"http://a.example.org/\"/>"
+                            "</body></opml>\n";
+    for (const std::string& tail : {std::string(""), std::string("\r\n\t \n"), std::string("<!-- saved -->\n<!---->")}) {
+        EXPECT_EQ(subscriptionsOf(one + tail).size(), 1u) << tail;
+    }
+    struct Case {
+        std::string tail;
+        const char* line;
+    } cases[] = {
+        {one, "at line 3"},
+        {"<opml><body><outline xmlUrl=\"http://b.example.org/\"/></body></opml>", "at line 3"},
+        {"<!-- one -->\n\n<outline xmlUrl=\"http://b.example.org/\"/>", "at line 5"},
+        {"garbage", "at line 3"},
+        {"\n<!-- c -->\n</opml>", "at line 5"},
+        {"<?xml-stylesheet href=\"a\"?>", "at line 3"},
+        {"<!DOCTYPE opml>", "at line 3"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = refusal(one + c.tail);
+        EXPECT_NE(error.find("it holds more than one document, or text after its <opml> element"), std::string::npos)
+            << error;
+        EXPECT_NE(error.find(c.line), std::string::npos) << error;
+    }
 }
 
 TEST(OpmlReader, AnEmptyBodyHasNoSubscriptions) {

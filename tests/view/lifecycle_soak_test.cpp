@@ -21,6 +21,7 @@
 #include "frame/host_interface.h"
 #include "host/host_runtime.h"
 #include "host/probes/import_patch.h"
+#include "host/probes/plugin_windows.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/slit_window.h"
 #include "tests/support/heap_counter.h"
@@ -351,6 +352,7 @@ protected:
         EXPECT_FALSE(updateRunning()) << "cycle " << cycle;
         EXPECT_EQ(updateTimerId(), 0u) << "cycle " << cycle;
         EXPECT_EQ(frameState()->window, nullptr) << "cycle " << cycle;
+        EXPECT_EQ(devhost::otherPluginWindows(nullptr).size(), 0u) << "cycle " << cycle << ": windows outlive endPlugin";
         EXPECT_EQ(threads, 0) << "cycle " << cycle << ": threads of the plugin outlive endPlugin";
         EXPECT_EQ(timers, 0) << "cycle " << cycle << ": timers still armed after endPlugin";
         EXPECT_EQ(ticks, 0) << "cycle " << cycle << ": WM_TIMER after endPlugin";

@@ -35,7 +35,8 @@ const KeyCase keyCases[] = {
     {"Down on the last line stays", 100, VK_DOWN, 29, 25, 29, 25},
     {"Page Down past the end stops at the last line", 100, VK_NEXT, 27, 25, 29, 25},
     {"Page Up past the start stops at line 0", 100, VK_PRIOR, 2, 0, 0, 0},
-    {"an index beyond the list is brought back", 100, VK_UP, 45, 40, 29, 29},
+    {"an index beyond the list is brought back, the last line on the bottom row", 100, VK_UP, 45, 40, 29, 25},
+    {"a view scrolled past the end comes back", 100, VK_DOWN, 20, 28, 21, 21},
     {"no selection: Enter selects line 0", 100, VK_RETURN, -1, 0, 0, 0},
     {"no selection: Home", 100, VK_HOME, -1, 0, 0, 0},
     {"no selection: Up", 100, VK_UP, -1, 0, 0, 0},
@@ -43,10 +44,10 @@ const KeyCase keyCases[] = {
     {"no selection: Page Up", 100, VK_PRIOR, -1, 0, 0, 0},
     {"no selection: Page Down ends the first page", 100, VK_NEXT, -1, 0, 4, 0},
     {"no selection: End", 100, VK_END, -1, 0, 29, 25},
-    {"text area lower than a line: Down", 19, VK_DOWN, 3, 0, 4, 5},
-    {"text area lower than a line: Home", 19, VK_HOME, 3, 0, 0, 1},
-    {"text area lower than a line: End leaves the last line on top", 19, VK_END, 3, 0, 29, 29},
-    {"text area of 0: Page Down moves nothing", 0, VK_NEXT, 3, 0, 3, 4},
+    {"text area lower than a line: its one cut row shows the selection", 19, VK_DOWN, 3, 0, 4, 4},
+    {"text area lower than a line: Home", 19, VK_HOME, 3, 0, 0, 0},
+    {"text area lower than a line: End", 19, VK_END, 3, 0, 29, 29},
+    {"text area of 0: Page Down moves nothing", 0, VK_NEXT, 3, 0, 3, 3},
 };
 
 TEST(ListNavigation, KeysMoveTheSelectionAndKeepItInView) {
@@ -74,7 +75,8 @@ TEST(ListNavigation, KeysOnAnEmptyListLeaveBothIndicesAtZero) {
             for (bool control : {false, true}) {
                 SCOPED_TRACE(std::to_string(key) + " from " + std::to_string(start) + (control ? " with Ctrl" : ""));
                 const ListPosition moved = positionAfterKey({start, start < 0 ? 0 : 3}, key, control, {0, LINE, 100});
-                EXPECT_EQ(moved.selectedIndex, 0);
+                const bool scrollsAlone = control && start == -1 && (key == VK_UP || key == VK_DOWN);
+                EXPECT_EQ(moved.selectedIndex, scrollsAlone ? -1 : 0);
                 EXPECT_EQ(moved.topIndex, 0);
             }
         }
@@ -93,7 +95,12 @@ TEST(ListNavigation, ControlUpAndDownScrollOnlyWhileTheSelectionStaysVisible) {
         {"Ctrl+Up with the selection above the last line scrolls", VK_UP, 7, 5, 7, 4},
         {"Ctrl+Up with the selection on the last visible line is taken back", VK_UP, 9, 5, 9, 5},
         {"Ctrl+Up at the top", VK_UP, 0, 0, 0, 0},
-        {"Ctrl+Down without a selection selects line 0", VK_DOWN, -1, 0, 0, 0},
+        {"Ctrl+Down without a selection scrolls and selects nothing", VK_DOWN, -1, 0, -1, 1},
+        {"Ctrl+Up without a selection scrolls back", VK_UP, -1, 4, -1, 3},
+        {"Ctrl+Up without a selection at the top", VK_UP, -1, 0, -1, 0},
+        {"Ctrl+Down without a selection stops with the last line on the bottom row", VK_DOWN, -1, 25, -1, 25},
+        {"Ctrl+Down without a selection, scrolled past the end", VK_DOWN, -1, 28, -1, 25},
+        {"Ctrl+Down at the end with a selection", VK_DOWN, 29, 25, 29, 25},
         {"Ctrl does not change Page Down", VK_NEXT, 0, 0, 5, 1},
     };
     for (const auto& c : cases) {
@@ -116,20 +123,21 @@ TEST(ListNavigation, MovesStayWithinTheListWhateverTheValues) {
         {"a negative line height counts as 1", {0, 0}, VK_NEXT, {LINES, -20, 5}, {5, 1}},
         {"a page of INT32_MAX lines", {0, 0}, VK_NEXT, {LINES, 1, INT32_MAX}, {29, 0}},
         {"Page Up by INT32_MAX lines from the end", {29, 29}, VK_PRIOR, {LINES, 1, INT32_MAX}, {0, 0}},
-        {"a negative text area", {3, 0}, VK_DOWN, {LINES, LINE, INT32_MIN}, {4, 29}},
-        {"the largest indices", {INT32_MAX, INT32_MAX}, VK_DOWN, {INT32_MAX, 1, 100}, {INT32_MAX - 1, INT32_MAX - 1}},
+        {"a negative text area", {3, 0}, VK_DOWN, {LINES, LINE, INT32_MIN}, {4, 4}},
+        {"the largest indices", {INT32_MAX, INT32_MAX}, VK_DOWN, {INT32_MAX, 1, 100}, {INT32_MAX - 1, INT32_MAX - 100}},
+        {"Ctrl+Down, no selection, the largest top", {-1, INT32_MAX}, VK_DOWN, {INT32_MAX, 1, 1}, {-1, INT32_MAX - 1}},
         {"the smallest indices", {INT32_MIN, INT32_MIN}, VK_UP, {LINES, LINE, 100}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ListPosition moved = positionAfterKey(c.from, c.key, false, c.extent);
+        const ListPosition moved = positionAfterKey(c.from, c.key, c.from.selectedIndex == -1, c.extent);
         EXPECT_EQ(moved.selectedIndex, c.expected.selectedIndex);
         EXPECT_EQ(moved.topIndex, c.expected.topIndex);
     }
 }
 
-TEST(ListNavigation, WheelScrollsByScrollSpeedWithinTheList) {
-    const int32_t last = LINES - 1;
+TEST(ListNavigation, WheelScrollsByScrollSpeedUntilTheLastLineIsOnTheBottomRow) {
+    const int32_t last = LINES - 5; // a text area of 100 shows five whole lines
     const struct {
         short delta;
         int32_t speed;
@@ -138,14 +146,30 @@ TEST(ListNavigation, WheelScrollsByScrollSpeedWithinTheList) {
         {120, 3, 2, 0},    {-240, 3, 2, 5},    {-120, 3, last - 1, last}, {-120, 3, last, last},
         {120, 3, 0, 0},    {360, 3, 10, 7},    {1, 3, 10, 7},             {-1, 3, 10, 13},
         {0, 3, 10, 13},    {-120, INT32_MAX, 10, last}, {120, INT32_MAX, 10, 0}, {-120, INT32_MIN, 10, 0},
-        {120, INT32_MIN, 10, last}, {-120, 0, 10, 10},
+        {120, INT32_MIN, 10, last}, {-120, 0, 10, 10}, {120, 1, LINES + 4, last},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("delta " + std::to_string(c.delta) + ", speed " + std::to_string(c.speed) + " at " +
                      std::to_string(c.top));
-        EXPECT_EQ(topAfterWheel(c.top, c.delta, c.speed, LINES), c.expectedTop);
+        EXPECT_EQ(topAfterWheel(c.top, c.delta, c.speed, {LINES, LINE, 100}), c.expectedTop);
     }
-    EXPECT_EQ(topAfterWheel(4, -120, 3, 0), 0) << "an empty list";
+    EXPECT_EQ(topAfterWheel(4, -120, 3, {0, LINE, 100}), 0) << "an empty list";
+    EXPECT_EQ(topAfterWheel(0, -120, 3, {4, LINE, 100}), 0) << "a list that fits does not scroll";
+    EXPECT_EQ(topAfterWheel(0, -120, 30, {LINES, LINE, 10}), LINES - 1) << "a text area lower than a line";
+}
+
+TEST(ListNavigation, WholeRowsAndTheTitleBarsPlace) {
+    EXPECT_EQ(wholeRows({LINES, LINE, 100}), 5);
+    EXPECT_EQ(wholeRows({LINES, LINE, 119}), 5) << "a row cut at the bottom is not drawn";
+    EXPECT_EQ(wholeRows({LINES, LINE, 19}), 1) << "one cut row rather than none";
+    EXPECT_EQ(wholeRows({LINES, 0, INT32_MAX}), INT32_MAX);
+    EXPECT_EQ(lastTopIndex({LINES, LINE, 100}), 25);
+    EXPECT_EQ(lastTopIndex({3, LINE, 100}), 0);
+    const FeedMargins margin = {10, 10, 10, 10};
+    EXPECT_EQ(listMargins(margin, true, 16).top, 16) << "a title bar taller than the top margin";
+    EXPECT_EQ(listMargins(margin, true, 8).top, 10);
+    EXPECT_EQ(listMargins(margin, false, 16).top, 10);
+    EXPECT_EQ(listMargins({1, INT32_MIN, 3, 4}, true, 12).top, 12);
 }
 
 // A window of 200 x 124 with margins of 10 and the list's padding of 5, 2, 5, 2.
@@ -180,6 +204,10 @@ TEST(ListNavigation, HitTestingCountsOnlyTheTextAreaAndExistingLines) {
         SCOPED_TRACE("(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") top " + std::to_string(c.top));
         EXPECT_EQ(lineAtPoint(c.x, c.y, placement, LINE, c.top, 7), c.expected);
     }
+    // A text area of 110 draws five whole rows; the 10 pixels below them show no line.
+    const ListPlacement taller = {WIDTH, HEIGHT + 10, {10, 10, 10, 10}, {5, 2, 5, 2}};
+    EXPECT_EQ(lineAtPoint(100, TEXT_TOP + 5 * LINE - 1, taller, LINE, 0, 7), 4);
+    EXPECT_EQ(lineAtPoint(100, TEXT_TOP + 5 * LINE + 1, taller, LINE, 0, 7), -1) << "below the last whole row";
 }
 
 TEST(ListNavigation, HitTestingWithExtremeValuesHitsNothingOutsideTheList) {

@@ -5,11 +5,14 @@
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
+#include "frame/entry_points.h"
 #include "frame/frame_state.h"
 #include "engine/owners.h"
 #include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
+#include "host/probes/plugin_input.h"
+#include "host/probes/plugin_windows.h"
 #include "host/probes/window_picture.h"
 #include "tests/support/wine_path.h"
 #include "view/browser_link.h"
@@ -274,33 +277,40 @@ TEST_F(ListViewTest, ClickSelectsTheLineUnderItOrClearsTheSelection) {
     EXPECT_EQ(listViewState().topIndex, 3);
 }
 
-// The window's lines should reach the shell only as web addresses, whatever a document holds.
+// The window's lines should reach the shell only as web addresses, whatever a document holds,
+// as a browser reads them, in the UTF-8 form of their feed's code page.
 struct LinkCase {
     const char* link;
-    bool opened;
+    uint32_t codePage;
+    const char* opened; // nullptr: not opened
 };
 const LinkCase linkCases[] = {
-    {"http://example.org/a", true},
-    {"https://example.org/b?c=1&d=2", true},
-    {"HTTP://EXAMPLE.ORG/C", true},
-    {"HtTpS://example.org/d", true},
-    {"C:\\Windows\\System32\\calc.exe", false},
-    {"calc.exe", false},
-    {"file:///C:/Windows/notepad.exe", false},
-    {"FILE://server/share/run.exe", false},
-    {"\\\\server\\share\\run.exe", false},
-    {"javascript:alert(1)", false},
-    {"mailto:someone@example.org", false},
-    {"ftp://example.org/", false},
-    {" http://example.org/", false},
-    {"http:example.org", false},
-    {"http:/example.org", false},
-    {"", false},
+    {"http://example.org/a", 65001, "http://example.org/a"},
+    {"https://example.org/b?c=1&d=2", 65001, "https://example.org/b?c=1&d=2"},
+    {"HTTP://EXAMPLE.ORG/C", 65001, "HTTP://EXAMPLE.ORG/C"},
+    {"HtTpS://example.org/d", 65001, "HtTpS://example.org/d"},
+    {"http://example.org/caf\xc3\xa9", 65001, "http://example.org/caf%C3%A9"},
+    {"http://example.org/caf\xe9", 1252, "http://example.org/caf%C3%A9"},
+    {"http://example.org\\@evil.example/", 65001, "http://example.org/@evil.example/"},
+    {"C:\\Windows\\System32\\calc.exe", 65001, nullptr},
+    {"calc.exe", 65001, nullptr},
+    {"file:///C:/Windows/notepad.exe", 65001, nullptr},
+    {"FILE://server/share/run.exe", 65001, nullptr},
+    {"\\\\server\\share\\run.exe", 65001, nullptr},
+    {"javascript:alert(1)", 65001, nullptr},
+    {"mailto:someone@example.org", 65001, nullptr},
+    {"ftp://example.org/", 65001, nullptr},
+    {" http://example.org/", 65001, "http://example.org/"},
+    {"http:example.org", 65001, nullptr},
+    {"http:/example.org", 65001, nullptr},
+    {"", 65001, nullptr},
 };
 
 TEST(ListViewLinks, OnlyWebAddressesAreOpenable) {
-    for (const LinkCase& c : linkCases)
-        EXPECT_EQ(isOpenableLink(c.link), c.opened) << '"' << c.link << '"';
+    for (const LinkCase& c : linkCases) {
+        BrowserLink out;
+        EXPECT_EQ(browserLink(c.link, c.codePage, out), c.opened != nullptr) << '"' << c.link << '"';
+    }
 }
 
 struct ShellCall {
@@ -367,8 +377,12 @@ TEST_F(ListViewTest, EnterAndDoubleClickOpenOnlyWebLinksOfTheSelectedLine) {
     waitForControlUp();
     for (const LinkCase& c : linkCases) {
         SCOPED_TRACE(std::string("\"") + c.link + "\"");
+        {
+            FeedLock lock;
+            feedList().at(0).linkCodePage = c.codePage;
+        }
         giveItems(0, 3, {"http://example.org/first", c.link, "http://example.org/third"});
-        const std::vector<std::string> expected = c.opened ? std::vector<std::string>{c.link} : std::vector<std::string>{};
+        const std::vector<std::string> expected = c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{};
 
         shellCalls.clear();
         setIndices(2, 0);
@@ -636,14 +650,15 @@ TEST_F(ListPictureTest, NoTitleBarWhenSwitchedOff) {
     EXPECT_EQ(countColour(picture, WINDOW_COLOUR, top), area(top));
 }
 
-TEST_F(ListPictureTest, ListCoversTheTitleBarBelowATopMarginSmallerThanTheFont) {
+TEST_F(ListPictureTest, TheListStartsBelowATitleBarTallerThanTheTopMargin) {
     ASSERT_NO_FATAL_FAILURE(startPicture("Skimlet.showTitlebar: true\nSkimlet.margin.top: 4\n"));
-    const RECT barAboveList = {100, 0, WIDTH, 4};
-    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barAboveList), area(barAboveList));
-    const RECT barBesideList = {WIDTH - 10, 4, WIDTH, 10};
-    EXPECT_EQ(countColour(picture, SELECT_COLOUR, barBesideList), area(barBesideList));
-    const RECT listOverBar = {100, 4, WIDTH - 10, 6}; // above the first row's text
-    EXPECT_EQ(countColour(picture, LIST_COLOUR, listOverBar), area(listOverBar));
+    // The 10-pixel title bar is whole: right of its text, from the top to its bottom edge.
+    const RECT bar = {100, 0, WIDTH, 10};
+    EXPECT_EQ(countColour(picture, SELECT_COLOUR, bar), area(bar));
+    const RECT listBelowBar = {100, 10, WIDTH - 10, 12}; // above the first row's text
+    EXPECT_EQ(countColour(picture, LIST_COLOUR, listBelowBar), area(listBelowBar));
+    EXPECT_EQ(listViewState().listAreaHeight, HEIGHT - 10 - 10) << "the list is laid out below the bar";
+    EXPECT_EQ(hitTestLine(WIDTH / 2, 10 + 2 + 1), 0) << "the first line is hit where it is drawn";
 }
 
 TEST_F(ListPictureTest, EmptyListShowsOnlyTheBackgroundAndTheTitleBar) {
@@ -694,7 +709,9 @@ protected:
             sendKey(VK_NEXT);
             EXPECT_EQ(listViewState().selectedIndex, listViewState().textAreaHeight / lineHeight);
             EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + 1), listViewState().topIndex);
-            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + lineHeight), listViewState().topIndex + 1);
+            // Only whole rows are drawn and hit: the second needs room for two.
+            const bool secondRowDrawn = listViewState().textAreaHeight / lineHeight >= 2;
+            EXPECT_EQ(hitTestLine(100, TOP_BELOW_BAR + lineHeight), secondRowDrawn ? listViewState().topIndex + 1 : -1);
         }
         // The title bar, above a top margin larger than any of these fonts, is one font high.
         const devhost::Picture picture = composedPicture();
@@ -738,3 +755,36 @@ TEST_F(LineHeightTest, FontsWithoutAPositiveHeightAreAsHighAsTheirCell) {
 }
 
 } // namespace
+
+// The tip over the hovered line, through the host's pointer: it shows the line's tip text, hides
+// over a line that has none, and is gone with its class at stop, so a new start makes it anew.
+TEST_F(ListViewTest, TheTipFollowsTheHoveredLineAndGoesWithThePlugin) {
+    ASSERT_NO_FATAL_FAILURE(start("", 2, 0));
+    HWND window = pluginWindow();
+    const POINT header = {WIDTH / 2, TEXT_TOP + LINE / 2};
+    const POINT emptyItem = {WIDTH / 2, TEXT_TOP + LINE + LINE / 2};
+    auto tipShown = [&] { return devhost::visibleOtherWindow(window) != nullptr; };
+    devhost::hoverInput(window, header);
+    ASSERT_TRUE(pumpUntil(tipShown, 10000));
+    EXPECT_EQ(hoveredLine(), 0);
+    const std::vector<devhost::OtherWindow> shown = devhost::otherPluginWindows(window);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "(no address)\r\nNot read yet\r\nLast read: never");
+    devhost::hoverInput(window, emptyItem);
+    EXPECT_EQ(hoveredLine(), 1);
+    EXPECT_FALSE(tipShown()) << "an item without texts has no tip";
+
+    devhost::hoverInput(window, header);
+    ASSERT_TRUE(pumpUntil(tipShown, 10000));
+    ASSERT_EQ(stopPlugin(), 1);
+    EXPECT_EQ(devhost::otherPluginWindows(nullptr).size(), 0u) << "the tip outlives the plugin";
+    WNDCLASSA tipClass;
+    EXPECT_FALSE(GetClassInfoA(pluginFile, "SkimletTipClass", &tipClass)) << "its class stays registered";
+
+    ASSERT_EQ(beginPlugin(pluginFile), 0) << "started again in the same host";
+    pluginUp = true;
+    giveItems(0, 2);
+    devhost::hoverInput(pluginWindow(), header);
+    EXPECT_TRUE(pumpUntil([] { return devhost::visibleOtherWindow(pluginWindow()) != nullptr; }, 10000))
+        << "a new start shows tips again";
+}

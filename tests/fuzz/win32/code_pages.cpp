@@ -88,6 +88,61 @@ template <class Char> int lengthWithZero(const Char* text) {
     return length + 1;
 }
 
+// Code page 1252 to UTF-16: one unit per byte.
+int widenFrom1252(const unsigned char* bytes, int length, WCHAR* wide, int wideLength) {
+    if (wideLength > 0 && length > wideLength)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    for (int i = 0; wideLength > 0 && i < length; ++i) {
+        const uint16_t upper = bytes[i] >= 0x80 && bytes[i] < 0xA0 ? upper1252[bytes[i] - 0x80] : 0;
+        wide[i] = static_cast<WCHAR>(upper ? upper : bytes[i]);
+    }
+    return length;
+}
+
+// UTF-16 to UTF-8, a surrogate without its partner as U+FFFD.
+int utf8From(const WCHAR* wide, int wideLength, char* text, int length) {
+    int written = 0;
+    for (int i = 0; i < wideLength; ++i) {
+        uint32_t code = static_cast<uint16_t>(wide[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wideLength && static_cast<uint16_t>(wide[i + 1]) >= 0xDC00 &&
+            static_cast<uint16_t>(wide[i + 1]) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(wide[i + 1]) - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        unsigned char bytes[4];
+        int count;
+        if (code < 0x80) {
+            bytes[0] = static_cast<unsigned char>(code);
+            count = 1;
+        } else if (code < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | code >> 6);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 2;
+        } else if (code < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | code >> 12);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | code >> 18);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 4;
+        }
+        if (length > 0) {
+            if (written + count > length)
+                return fail(ERROR_INSUFFICIENT_BUFFER);
+            for (int b = 0; b < count; ++b)
+                text[written + b] = static_cast<char>(bytes[b]);
+        }
+        written += count;
+    }
+    return written;
+}
+
 } // namespace
 
 DWORD GetLastError() {
@@ -99,8 +154,8 @@ void SetLastError(DWORD error) {
 }
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* wide, int wideLength) {
-    if (codePage != CP_UTF8)
-        unsupported("a code page other than UTF-8 into UTF-16");
+    if (codePage != CP_UTF8 && codePage != CP_ACP && codePage != 1252)
+        return fail(ERROR_INVALID_PARAMETER);
     if (flags & ~MB_ERR_INVALID_CHARS)
         return fail(ERROR_INVALID_FLAGS);
     if (!text || length == 0 || length < -1 || wideLength < 0 || (!wide && wideLength > 0))
@@ -108,6 +163,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
     if (length == -1)
         length = lengthWithZero(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (codePage != CP_UTF8)
+        return widenFrom1252(bytes, length, wide, wideLength);
     int units = 0;
     for (int i = 0; i < length;) {
         int consumed = 0;
@@ -136,6 +193,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int wideLength, char* text, int length,
                         const char* defaultChar, BOOL* usedDefaultChar) {
+    if (codePage == CP_UTF8) {
+        if (flags || defaultChar || usedDefaultChar)
+            return fail(ERROR_INVALID_PARAMETER);
+        if (!wide || wideLength == 0 || wideLength < -1 || length < 0 || (!text && length > 0))
+            return fail(ERROR_INVALID_PARAMETER);
+        return utf8From(wide, wideLength == -1 ? lengthWithZero(wide) : wideLength, text, length);
+    }
     if (codePage != CP_ACP && codePage != 1252)
         unsupported("a code page other than 1252 from UTF-16");
     if (flags & ~WC_NO_BEST_FIT_CHARS)
