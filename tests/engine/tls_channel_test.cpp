@@ -28,7 +28,7 @@ std::string tlsUrl(int n, const std::string& path) { return "https://" + tlsAddr
 // nginx's servers, by the certificate each one shows.
 const int goodServer = 0, expiredServer = 1, wrongNameServer = 2, untrustedServer = 3, relayServer = 4;
 // Listeners of the tests themselves: behind the relay, and on the https port.
-const int relayedUpstream = 17, heldUpstream = 19, silentTlsPeer = 5, noTlsPeer = 6, plainPeer = 7;
+const int relayedUpstream = 17, redirectingUpstream = 16, heldUpstream = 19, silentTlsPeer = 5, noTlsPeer = 6, plainPeer = 7;
 
 std::string body(const HttpFetcher& fetcher) {
     int32_t length = 0;
@@ -195,7 +195,7 @@ TEST(HttpsFetch, RedirectsLeadIntoTlsButNeverBackOut) {
     ScriptedReply backToPlain;
     backToPlain.blocks = {"HTTP/1.0 301 Moved Permanently\r\nLocation: " + plainFeed + "\r\n\r\nmoved"};
     ScriptedServer upstream;
-    ASSERT_TRUE(upstream.start(tlsAddress(relayedUpstream), {relative, backToPlain}));
+    ASSERT_TRUE(upstream.start(tlsAddress(redirectingUpstream), {relative, backToPlain}));
 
     HttpFetcher fetcher;
     ASSERT_EQ(fetcher.fetch(plainFeed.c_str(), userAgent), FETCH_OK);
@@ -207,10 +207,10 @@ TEST(HttpsFetch, RedirectsLeadIntoTlsButNeverBackOut) {
     EXPECT_EQ(fetcher.hop(1).statusCode, 200);
     EXPECT_EQ(body(fetcher), sample);
 
-    EXPECT_EQ(fetcher.fetch(tlsUrl(relayServer, "/relayed/feed.xml").c_str(), userAgent), FETCH_REDIRECT_REFUSED);
+    EXPECT_EQ(fetcher.fetch(tlsUrl(relayServer, "/redirecting/feed.xml").c_str(), userAgent), FETCH_REDIRECT_REFUSED);
     ASSERT_EQ(fetcher.hopCount(), 2);
     EXPECT_EQ(fetcher.hop(1).address.scheme, SCHEME_HTTPS);
-    EXPECT_STREQ(fetcher.hop(1).address.path, "/relayed/next.xml");
+    EXPECT_STREQ(fetcher.hop(1).address.path, "/redirecting/next.xml");
     EXPECT_EQ(fetcher.hop(1).statusCode, 301);
     EXPECT_EQ(fetcher.responseHead().statusCode, 301);
     EXPECT_EQ(fetcher.tlsFailure(), TLS_NO_FAILURE);

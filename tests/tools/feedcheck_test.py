@@ -447,7 +447,7 @@ class Diagnosis(unittest.TestCase):
 
     def test_a_server_that_asks_for_a_new_handshake_during_the_download(self):
         """openssl's own server (TLS 1.2) asks for a renegotiation after the request, then sends
-        the feed; the download goes on and the feed comes whole."""
+        the feed in chunks; the download goes on and the feed comes whole, its chunks joined."""
         server_address = address("tls_servers", 8)
         # Line-buffered, so that each line it says is read as it is said.
         server = subprocess.Popen(["stdbuf", "-oL", "openssl", "s_server", "-accept", f"{server_address}:443", "-tls1_2", "-naccept", "1",
@@ -470,8 +470,9 @@ class Diagnosis(unittest.TestCase):
             server.stdin.write(b"r\n")
             server.stdin.flush()
             self.assertTrue(_wait_for(said, b"SSL_do_handshake"), b"".join(said))
-            server.stdin.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                               b"<rss><channel><title>Asked</title><item><title>After</title></item></channel></rss>\n")
+            server.stdin.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               b"1a\r\n<rss><channel><title>Asked\r\n"
+                               b"3a\r\n</title><item><title>After</title></item></channel></rss>\n\r\n0\r\n\r\n")
             server.stdin.close()
             out, _ = tool.communicate(timeout=90)
             server.wait(timeout=30)
@@ -482,8 +483,8 @@ class Diagnosis(unittest.TestCase):
                     process.wait()
         reader.join(timeout=10)
         doc = json.loads(out.decode("utf-8"))
-        self.assertEqual((doc["outcome"], doc["title"], [item["title"] for item in doc["items"]]),
-                         ("stored", "Asked", ["After"]))
+        self.assertEqual((doc["outcome"], doc["title"], [item["title"] for item in doc["items"]],
+                          doc["diagnosis"]["chunked"]), ("stored", "Asked", ["After"], True))
         self.assertIn(b"1 server renegotiates", b"".join(said))
 
     def test_documents(self):
