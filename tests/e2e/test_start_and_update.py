@@ -101,6 +101,18 @@ class StartAndUpdate(unittest.TestCase):
         self.assertEqual(server.requests()[self.earlier_requests:],
                          [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths])
 
+    def test_an_https_feed_is_read_through_tls_and_a_refused_certificate_fails_its_download(self):
+        secure_feeds = [FeedEntry("Secure", f"https://{config.TLS_ADDRESS}/news-rss.xml", max_items=2),
+                        FeedEntry("Expired", f"https://{config.EXPIRED_TLS_ADDRESS}/news-rss.xml")]
+        self.sandbox.write("Skimlet.rc", settings_text(base_settings(), secure_feeds))
+        refused = "Expired - ERROR: Unable to download data from server"
+        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {refused}", "texts", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
+        news = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
+        self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:2]] + [refused])
+        # Nothing went to the module's plain HTTP server.
+        self.assertEqual(server.requested_paths(self.earlier_requests), [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -17,6 +17,7 @@
     X(hanging_lookup_test, 62, 62) /* the silent name server */                                                \
     X(random_drive_lookup, 63, 64) /* the random drive's silent name server and one-byte drip */               \
     X(http_sequence_test, 70, 79)                                                                              \
+    X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx-tls.conf), 85-99 the TLS tests' own */    \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e_widget, 150, 159)     /* the widget's end-to-end module: 150 its nginx */                            \
