@@ -2,8 +2,11 @@
 // Winsock's header must come before windows.h.
 #include "engine/feed_fetch.h"
 
+#include "engine/bounded_format.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_request.h"
+
+const char* const STATUS_ENCODED_BODY = " - ERROR: Server sent a compressed document";
 
 const char* feedStatusText(FeedOutcome outcome) {
     switch (outcome) {
@@ -12,6 +15,7 @@ const char* feedStatusText(FeedOutcome outcome) {
     case FEED_INVALID_FORMAT: return STATUS_INVALID_FORMAT;
     case FEED_NO_DATA: return STATUS_NO_DATA;
     case FEED_DOWNLOAD_FAILED: return STATUS_DOWNLOAD_FAILED;
+    case FEED_HTTP_STATUS: return STATUS_DOWNLOAD_FAILED;
     }
     return STATUS_PARSE_ERROR;
 }
@@ -27,11 +31,36 @@ FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const ch
     return FEED_PARSE_ERROR;
 }
 
+namespace {
+
+FeedFetch finished(FeedOutcome outcome, int32_t fetchResult, const char* statusText) {
+    FeedFetch fetched = {outcome, fetchResult, ""};
+    formatInto(fetched.statusText, sizeof fetched.statusText, "%s", statusText);
+    return fetched;
+}
+
+} // namespace
+
 FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed) {
     const int32_t result = fetcher.fetch(url, feedRequestHeaders);
     if (result != FETCH_OK)
-        return {FEED_DOWNLOAD_FAILED, result};
+        return finished(FEED_DOWNLOAD_FAILED, result,
+                        result == FETCH_ENCODED_BODY ? STATUS_ENCODED_BODY : STATUS_DOWNLOAD_FAILED);
+    const ResponseHead& head = fetcher.responseHead();
+    if (head.statusCode == 0)
+        return finished(FEED_NO_DATA, result, STATUS_NO_DATA);
+    if (head.statusCode < 200 || head.statusCode > 299) {
+        FeedFetch fetched = {FEED_HTTP_STATUS, result, ""};
+        formatStatusText(fetched.statusText, head.statusCode, head.reason);
+        return fetched;
+    }
     int32_t length = 0;
     const char* body = fetcher.responseBody(&length);
-    return {readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, url), result};
+    // Relative links are resolved against the address the document came from, after redirects.
+    char documentUrl[urlTextBufferSize];
+    const int32_t last = fetcher.hopCount() - 1;
+    const bool known = last >= 0 && formatUrl(documentUrl, sizeof documentUrl, fetcher.hop(last).address) >= 0;
+    const FeedOutcome outcome =
+        readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, known ? documentUrl : url);
+    return finished(outcome, result, feedStatusText(outcome));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/feed_model.h"
 #include "engine/http_fetcher.h"
+#include "engine/http_response.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,15 @@ enum FeedOutcome : int32_t {
     FEED_INVALID_FORMAT,
     FEED_NO_DATA,
     FEED_DOWNLOAD_FAILED,
+    FEED_HTTP_STATUS, // the final answer's status is not 2xx: its status text names it
 };
 
-// What follows the feed's caption in its title after the outcome; empty for FEED_STORED.
+// The status text of a download whose document came compressed or otherwise encoded.
+extern const char* const STATUS_ENCODED_BODY; // " - ERROR: Server sent a compressed document"
+
+// What follows the feed's caption in its title after the outcome; empty for FEED_STORED. The
+// status of FEED_HTTP_STATUS is known only to its fetch, which carries the text: here it is the
+// download failure's.
 const char* feedStatusText(FeedOutcome outcome);
 
 // Reads a body of length bytes into parsed, whose items are expected to be cleared. No bytes at
@@ -28,8 +35,10 @@ FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const ch
 
 struct FeedFetch {
     FeedOutcome outcome;
-    int32_t fetchResult; // the fetcher's result; FETCH_ABORTED ends an update run
+    int32_t fetchResult;                    // the fetcher's result; FETCH_ABORTED ends an update run
+    char statusText[statusTextBufferSize];  // what follows the caption; empty for FEED_STORED
 };
 
-// Downloads url with the plugin's request headers and reads the body into parsed.
+// Downloads url with the plugin's request headers and reads the body into parsed. Only a 2xx
+// answer is read as a document; an answer without a status line has no data.
 FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed);

@@ -1,10 +1,12 @@
-// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1. The socket is non-blocking and
-// owned by the fetch alone: every wait is a select of at most waitStepMs that first tests the
-// abort flag, the idle time and the deadline, so no other thread ever touches the socket. The
-// name lookup waits the same way for a thread of its own, which the fetch leaves when it ends.
+// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, and the redirects it leads to.
+// The socket is non-blocking and owned by the fetch alone: every wait is a select of at most
+// waitStepMs that first tests the abort flag, the idle time and the deadline, so no other thread
+// ever touches the socket. The name lookup waits the same way for a thread of its own, which the
+// fetch leaves when it ends.
 #include "engine/http_fetcher.h"
 
-#include "engine/http_request.h"
+#include "engine/chunked_body.h"
+#include "engine/location_resolution.h"
 #include "engine/name_lookup.h"
 #include "engine/owners.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int receiveChunkSize = 4096;
 constexpr int receiveBlockSize = receiveChunkSize - 1;
-constexpr u_short httpPort = 80;
 // How soon a fetch that waits on the network notices an abort.
 constexpr DWORD waitStepMs = 50;
 
@@ -43,24 +44,97 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     responseLength = 0;
     if (response)
         response[0] = '\0';
-    int32_t result = attempt(url, extraHeaders);
+    head = ResponseHead();
+    hopsAsked = 0;
+    int32_t result = followRedirects(url, extraHeaders);
     // Whatever the interrupted step answered, an abort is what ended the fetch.
     return abortRequested ? FETCH_ABORTED : result;
 }
 
-int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
-    if (abortRequested)
-        return FETCH_ABORTED;
-    UrlParts parts;
-    if (!splitUrl(url ? url : "", parts))
-        return FETCH_URL_REFUSED;
+int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) {
+    UrlParts address;
+    switch (splitUrl(url ? url : "", address)) {
+    case SPLIT_OK: break;
+    case SPLIT_REFUSED: return FETCH_URL_REFUSED;
+    case SPLIT_UNSUPPORTED_SCHEME: return FETCH_UNSUPPORTED_SCHEME;
+    }
+    for (;;) {
+        // A hop begins only while no stop is asked for.
+        if (abortRequested)
+            return FETCH_ABORTED;
+        if (!canAsk(address))
+            return FETCH_UNSUPPORTED_SCHEME;
+        FetchHop& hop = hops[hopsAsked++];
+        hop.address = address;
+        hop.statusCode = 0;
+        // The last answer's texts go with its bytes.
+        head = ResponseHead();
+        const int32_t result = exchange(address, extraHeaders);
+        if (result != FETCH_OK)
+            return result;
+        head = readResponseHead(responseData(), static_cast<size_t>(responseLength));
+        hop.statusCode = head.statusCode;
+        if (!isRedirectStatus(head.statusCode) || !head.location)
+            return finishBody();
+
+        UrlParts next;
+        if (resolveLocation(address, head.location, head.locationLength, next) != SPLIT_OK)
+            return FETCH_REDIRECT_REFUSED;
+        if (hopsAsked > maxRedirects || askedBefore(next))
+            return FETCH_TOO_MANY_REDIRECTS;
+        address = next;
+    }
+}
+
+bool HttpFetcher::askedBefore(const UrlParts& address) const {
+    for (int32_t i = 0; i < hopsAsked; ++i) {
+        const UrlParts& asked = hops[i].address;
+        if (asked.scheme == address.scheme && asked.port == address.port && lstrcmpiA(asked.host, address.host) == 0 &&
+            std::strcmp(asked.path, address.path) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The final answer: a document is only what a 2xx answer carries, in no coding but chunked.
+int32_t HttpFetcher::finishBody() {
+    if (head.statusCode < 200 || head.statusCode > 299 || !head.ended)
+        return FETCH_OK;
+    if (head.contentEncoded || head.otherTransferCoding)
+        return FETCH_ENCODED_BODY;
+    if (!head.chunked)
+        return FETCH_OK;
+    size_t decoded = 0;
+    const size_t bodyLength = static_cast<size_t>(responseLength) - head.bodyOffset;
+    const ChunkedResult result = decodeChunked(response + head.bodyOffset, bodyLength, &decoded, abortRequested);
+    responseLength = static_cast<int32_t>(head.bodyOffset + decoded);
+    response[responseLength] = '\0';
+    switch (result) {
+    case CHUNKS_COMPLETE:
+    case CHUNKS_CUT_SHORT: return FETCH_OK; // as a plain body cut short: what arrived is read
+    case CHUNKS_MALFORMED: return FETCH_BAD_CHUNKS;
+    case CHUNKS_STOPPED: return FETCH_ABORTED;
+    }
+    return FETCH_BAD_CHUNKS;
+}
+
+// Secured connections are not spoken yet: an https address is never asked in the clear instead.
+// A redirect there keeps the answer that led to it.
+bool HttpFetcher::canAsk(const UrlParts& address) {
+    return address.scheme == SCHEME_HTTP;
+}
+
+int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders) {
+    responseLength = 0;
+    if (response)
+        response[0] = '\0';
     char request[requestBufferSize];
-    const int requestLength = formatRequest(request, parts, extraHeaders);
+    const int requestLength = formatRequest(request, address, extraHeaders);
     if (requestLength < 0)
         return FETCH_URL_REFUSED;
 
-    in_addr address;
-    switch (lookUpHost(parts.host, &address, abortRequested, waitLeft(GetTickCount()))) {
+    in_addr resolved;
+    switch (lookUpHost(address.host, &resolved, abortRequested, waitLeft(GetTickCount()))) {
     case LOOKUP_FOUND: break;
     case LOOKUP_NOT_FOUND: return FETCH_RESOLVE_FAILED;
     case LOOKUP_ABORTED: return FETCH_ABORTED;
@@ -72,29 +146,30 @@ int32_t HttpFetcher::attempt(const char* url, const char* extraHeaders) {
     std::unique_ptr<char, FreeDeleter> chunk(static_cast<char*>(malloc(receiveChunkSize)));
     if (!chunk)
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be stored without it
-    Socket connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (connection.get() == INVALID_SOCKET)
+    Socket stream(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (stream.get() == INVALID_SOCKET)
         return FETCH_SOCKET_FAILED;
     // Without blocking calls every wait is a select in short steps that watch the abort flag:
     // under Wine neither shutting a socket down nor closing it ends a call blocked on it.
     u_long nonBlocking = 1;
-    if (ioctlsocket(connection.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
+    if (ioctlsocket(stream.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
         return FETCH_SOCKET_FAILED;
 
-    int32_t result = connectTo(connection.get(), address);
+    int32_t result = connectTo(stream.get(), resolved, address.port);
+    const Connection connection = {stream.get(), address.scheme};
     if (result == FETCH_OK)
-        result = sendRequest(connection.get(), request, requestLength);
+        result = sendRequest(connection, request, requestLength);
     if (result == FETCH_OK)
-        result = receiveResponse(connection.get(), chunk.get());
+        result = receiveResponse(connection, chunk.get());
     return result;
 }
 
-int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address) {
+int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address, u_short port) {
     if (abortRequested)
         return FETCH_ABORTED;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
-    peer.sin_port = htons(httpPort);
+    peer.sin_port = htons(port);
     peer.sin_addr = address;
     DWORD startTick = GetTickCount();
     if (connect(connection, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
@@ -116,13 +191,21 @@ int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address) {
     return FETCH_OK;
 }
 
-int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int requestLength) {
+int HttpFetcher::sendSome(const Connection& connection, const char* bytes, int size) {
+    return send(connection.socket, bytes, size, 0);
+}
+
+int HttpFetcher::receiveSome(const Connection& connection, char* bytes, int size) {
+    return recv(connection.socket, bytes, size, 0);
+}
+
+int32_t HttpFetcher::sendRequest(const Connection& connection, const char* request, int requestLength) {
     DWORD progressTick = GetTickCount();
     int offset = 0;
     while (offset < requestLength) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int sent = send(connection, request + offset, requestLength - offset, 0);
+        int sent = sendSome(connection, request + offset, requestLength - offset);
         if (sent > 0) {
             offset += sent;
             progressTick = GetTickCount();
@@ -130,7 +213,7 @@ int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int req
         }
         if (sent == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
             return FETCH_SEND_FAILED;
-        switch (waitUntilReady(connection, WAIT_FOR_SEND, progressTick)) {
+        switch (waitUntilReady(connection.socket, WAIT_FOR_SEND, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
         case STEP_TIMED_OUT: return timedOut();
@@ -141,12 +224,12 @@ int32_t HttpFetcher::sendRequest(SOCKET connection, const char* request, int req
 }
 
 // The peer closing, or a receive failing, ends the response with what has arrived.
-int32_t HttpFetcher::receiveResponse(SOCKET connection, char* chunk) {
+int32_t HttpFetcher::receiveResponse(const Connection& connection, char* chunk) {
     DWORD progressTick = GetTickCount();
     for (;;) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int received = recv(connection, chunk, receiveBlockSize, 0);
+        int received = receiveSome(connection, chunk, receiveBlockSize);
         if (received > 0) {
             if (!appendToResponse(chunk, received)) {
                 discardResponse();
@@ -157,7 +240,7 @@ int32_t HttpFetcher::receiveResponse(SOCKET connection, char* chunk) {
         }
         if (received == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
             return FETCH_OK;
-        switch (waitUntilReady(connection, WAIT_FOR_RECEIVE, progressTick)) {
+        switch (waitUntilReady(connection.socket, WAIT_FOR_RECEIVE, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
         case STEP_TIMED_OUT: return timedOut();

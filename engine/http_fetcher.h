@@ -1,11 +1,15 @@
-// http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to
-// port 80, the whole response kept in memory. Another thread may abort a fetch in progress; a
-// peer (or name server) that falls silent ends it after the idle time, and a fetch that takes
-// longer than its deadline in all ends then, however it keeps receiving.
+// http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to the
+// address's port, redirects followed, the final response kept in memory with a chunked body
+// decoded. Another thread may abort a fetch in progress; a peer (or name server) that falls
+// silent ends it after the idle time, and a fetch that takes longer than its deadline in all
+// ends then, however it keeps receiving.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
+
+#include "engine/http_request.h"
+#include "engine/http_response.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +21,8 @@ enum FetchResult : int32_t {
     FETCH_CONNECT_FAILED = -3,
     FETCH_SEND_FAILED = -4,
     FETCH_ABORTED = -6,
-    // Refused before connecting: no "//", or a host, path or request beyond the work buffers.
+    // Refused before connecting: no "//", a user name or a bad port, or a host, path or request
+    // beyond the work buffers.
     FETCH_URL_REFUSED = -7,
     // The response could not be stored (no memory, or beyond the response limit).
     FETCH_RESPONSE_TOO_LARGE = -8,
@@ -26,6 +31,23 @@ enum FetchResult : int32_t {
     FETCH_TIMED_OUT = -9,
     // The whole fetch, from its start to the last byte, took longer than the deadline.
     FETCH_DEADLINE_PASSED = -10,
+    // A scheme other than http and https, or an https address, which this client cannot ask yet.
+    FETCH_UNSUPPORTED_SCHEME = -20,
+    // A redirect back to an address already asked, or a sixth redirect.
+    FETCH_TOO_MANY_REDIRECTS = -21,
+    // A Location that leads nowhere this client goes: no usable address, another scheme, or
+    // from https to plain http.
+    FETCH_REDIRECT_REFUSED = -22,
+    // A document sent with a content or transfer coding that was not asked for (gzip and the like).
+    FETCH_ENCODED_BODY = -23,
+    // A chunked body whose chunk sizes or line ends cannot be read.
+    FETCH_BAD_CHUNKS = -24,
+};
+
+// One address a fetch asked, and the status it answered (0 when no status line came).
+struct FetchHop {
+    UrlParts address;
+    int32_t statusCode;
 };
 
 class HttpFetcher {
@@ -36,8 +58,11 @@ public:
     // Generous: a slow server still answers within it, and a download that keeps receiving is
     // never cut, however long it takes.
     static constexpr DWORD defaultIdleTimeoutMs = 60000;
+    // Redirects followed in one fetch; one more fails it.
+    static constexpr int32_t maxRedirects = 5;
     // A server that sends a byte now and then, each within the idle time, would otherwise hold
-    // the update run for ever. Generous: several MB on a slow line still arrive within it.
+    // the update run for ever. Generous: several MB on a slow line still arrive within it. It
+    // holds for the whole fetch, redirects included.
     static constexpr DWORD defaultDeadlineMs = 180000;
 
     explicit HttpFetcher(DWORD idleTimeoutMs = defaultIdleTimeoutMs, DWORD deadlineMs = defaultDeadlineMs);
@@ -47,8 +72,15 @@ public:
 
     // extraHeaders are inserted as they stand; each line ends with "\r\n".
     int32_t fetch(const char* url, const char* extraHeaders);
-    // The bytes after the first blank line, zero-terminated; valid until the next fetch.
+    // The bytes after the first blank line, zero-terminated, a chunked body decoded; valid until
+    // the next fetch.
     const char* responseBody(int32_t* bodyLength) const;
+    // The last answer's status line and fields; its texts point into the response.
+    const ResponseHead& responseHead() const { return head; }
+    // The addresses the last fetch asked, the configured one first: at most maxRedirects + 1.
+    int32_t hopCount() const { return hopsAsked; }
+    // index is below hopCount().
+    const FetchHop& hop(int32_t index) const { return hops[index]; }
     // Safe from any thread: sets the abort flag for good. A fetch in progress sees it before its
     // next step or within one wait step, and every fetch from then on returns FETCH_ABORTED.
     void abort();
@@ -63,10 +95,23 @@ private:
     enum Readiness { STEP_READY, STEP_ABORTED, STEP_TIMED_OUT, STEP_FAILED };
     enum WaitFor { WAIT_FOR_CONNECT, WAIT_FOR_SEND, WAIT_FOR_RECEIVE };
 
-    int32_t attempt(const char* url, const char* extraHeaders);
-    int32_t connectTo(SOCKET connection, in_addr address);
-    int32_t sendRequest(SOCKET connection, const char* request, int requestLength);
-    int32_t receiveResponse(SOCKET connection, char* chunk);
+    // The connection of one exchange. Its byte steps are sendSome and receiveSome alone, so that
+    // a secured connection can wrap the same non-blocking socket and keep every wait below.
+    struct Connection {
+        SOCKET socket;
+        UrlScheme scheme;
+    };
+
+    int32_t followRedirects(const char* url, const char* extraHeaders);
+    bool askedBefore(const UrlParts& address) const;
+    static bool canAsk(const UrlParts& address);
+    int32_t exchange(const UrlParts& address, const char* extraHeaders);
+    int32_t finishBody();
+    int32_t connectTo(SOCKET connection, in_addr address, u_short port);
+    int32_t sendRequest(const Connection& connection, const char* request, int requestLength);
+    int32_t receiveResponse(const Connection& connection, char* chunk);
+    int sendSome(const Connection& connection, const char* bytes, int size);
+    int receiveSome(const Connection& connection, char* bytes, int size);
     // Waits in short steps until the socket is ready, the abort flag is set, idleTimeoutMs have
     // passed since sinceTick, or the fetch's deadline has passed.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
@@ -85,4 +130,7 @@ private:
     const DWORD deadlineMs;
     DWORD fetchStartTick = 0; // when the fetch in progress began
     std::atomic<bool> abortRequested{false};
+    ResponseHead head;
+    FetchHop hops[maxRedirects + 1] = {};
+    int32_t hopsAsked = 0;
 };

@@ -16,16 +16,6 @@ bool isSchemeChar(char c) {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// The length of a leading "scheme:", 0 when the text has none.
-size_t schemeLength(const char* text) {
-    if (!isAsciiLetter(text[0]))
-        return 0;
-    size_t i = 1;
-    while (isSchemeChar(text[i]))
-        ++i;
-    return text[i] == ':' ? i + 1 : 0;
-}
-
 bool startsWithIgnoringCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
         const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
@@ -35,7 +25,17 @@ bool startsWithIgnoringCase(const char* text, const char* prefix) {
     return true;
 }
 
-// An absolute path without its "." and ".." segments; ".." never climbs above the root.
+} // namespace
+
+size_t schemeLength(const char* text) {
+    if (!isAsciiLetter(text[0]))
+        return 0;
+    size_t i = 1;
+    while (isSchemeChar(text[i]))
+        ++i;
+    return text[i] == ':' ? i + 1 : 0;
+}
+
 std::string removeDotSegments(const std::string& path) {
     std::vector<std::string> kept;
     bool endsInDirectory = false;
@@ -58,8 +58,6 @@ std::string removeDotSegments(const std::string& path) {
         out += "/" + segment;
     return endsInDirectory || out.empty() ? out + "/" : out;
 }
-
-} // namespace
 
 bool isWebAddress(const char* address) {
     const size_t prefix = startsWithIgnoringCase(address, "http://")    ? 7

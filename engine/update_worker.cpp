@@ -61,10 +61,10 @@ struct NewItems {
     std::vector<int32_t> positions;
 };
 
-void setErrorAndReport(int32_t position, FeedOutcome outcome) {
+void setErrorAndReport(int32_t position, const char* statusText) {
     {
         FeedLock lock;
-        run.feeds->at(position).setErrorTitle(feedStatusText(outcome));
+        run.feeds->at(position).setErrorTitle(statusText);
         run.report->feedsChanged();
     }
     run.report->showChanges();
@@ -143,7 +143,7 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         Feed parsed("", "", true);
         const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed);
         if (fetched.outcome != FEED_STORED) {
-            setErrorAndReport(position, fetched.outcome);
+            setErrorAndReport(position, fetched.statusText);
             return fetched.fetchResult == FETCH_ABORTED ? StepEnd::aborted : StepEnd::next;
         }
         NewItems newItems;
@@ -153,7 +153,7 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         // Out of memory: what the step built is gone with the unwinding; the response storage
         // goes too, and the run carries on with the next feed.
         fetcher.discardResponse();
-        setErrorAndReport(position, FEED_PARSE_ERROR);
+        setErrorAndReport(position, feedStatusText(FEED_PARSE_ERROR));
     }
     return StepEnd::next;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/ascii.h"
 #include "engine/bounded_format.h"
 
 #include "frame_state.h"
@@ -11,24 +12,14 @@
 #include "identity.h"
 
 namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The colour of a "#rrggbb" text, the form of the defaults; black for any other text.
 COLORREF colorFromText(const char* text) {
     if (!text || text[0] != '#' || std::strlen(text) != 7)
         return RGB(0, 0, 0);
     int channel[3];
     for (int i = 0; i < 3; ++i) {
-        const int high = hexDigit(text[1 + 2 * i]);
-        const int low = hexDigit(text[2 + 2 * i]);
+        const int high = hexDigitValue(text[1 + 2 * i]);
+        const int low = hexDigitValue(text[2 + 2 * i]);
         if (high < 0 || low < 0)
             return RGB(0, 0, 0);
         channel[i] = high * 16 + low;

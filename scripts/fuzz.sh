@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the engine for as long as one asks, keeping what they learn:
 #   scripts/fuzz.sh [TARGET] [--seconds N | --runs N]
-# TARGET is one of document_reader, xml_guard, http_request, feed_model, browser_link (default: each in turn);
+# TARGET is one of document_reader, xml_guard, http_request, feed_model, browser_link,
+# location_resolution, chunked_body (default: each in turn);
 # the default length is 60 seconds a target. The corpus grows in <build>/fuzz/corpus/TARGET;
 # an input that fails is kept in <build>/fuzz/crashes/TARGET and printed, and the exit code is 1.
 set -euo pipefail

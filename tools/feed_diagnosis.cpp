@@ -2,7 +2,8 @@
 // download, the server's answer, then the document. Every network byte passes printable().
 #include "tools/feed_diagnosis.h"
 
-#include "engine/http_request.h"
+#include "engine/ascii.h"
+#include "engine/location_resolution.h"
 
 #include <cstring>
 
@@ -10,10 +11,6 @@ namespace {
 
 // How far the start of a body is searched for signs of a web page.
 constexpr size_t htmlSearchBytes = 1024;
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool startsWithIgnoringCase(const char* text, size_t length, const char* prefix) {
     const size_t prefixLength = std::strlen(prefix);
@@ -111,21 +108,20 @@ void readField(const char* line, size_t length, size_t whole, ResponseHeader& he
     }
 }
 
-// The part of an address up to its path, as plain HTTP (the fetcher asks port 80 whatever the
-// scheme), split as the fetcher splits it.
-std::string httpOrigin(const char* url) {
-    UrlParts parts;
-    if (!splitUrl(url, parts))
-        return std::string();
-    return "http://" + printable(parts.host, std::strlen(parts.host));
-}
-
-std::string locationAddress(const ResponseHeader& header, const char* url) {
+// Where the Location leads from the address that answered, as the fetcher resolves it; the
+// value as it stands when it leads nowhere.
+std::string locationAddress(const ResponseHeader& header, const char* answeredUrl) {
     const std::string& location = *header.location;
-    if (location.size() > 1 && location[0] == '/' && location[1] == '/')
-        return "http:" + location;
-    if (!location.empty() && location[0] == '/' && url)
-        return httpOrigin(url) + location;
+    // A backslash stands for a byte that printable() wrote as \xNN: the value is not as sent.
+    if (location.find('\\') != std::string::npos)
+        return location;
+    UrlParts base;
+    UrlParts target;
+    char text[urlTextBufferSize];
+    if (answeredUrl && splitUrl(answeredUrl, base) == SPLIT_OK &&
+        resolveLocation(base, location.c_str(), location.size(), target) == SPLIT_OK &&
+        formatUrl(text, sizeof text, target) >= 0)
+        return printable(text, std::strlen(text));
     return location;
 }
 
@@ -147,37 +143,31 @@ const char* fetchFailure(int32_t result) {
     switch (result) {
     case FETCH_SOCKET_FAILED: return "No network socket could be made.";
     case FETCH_RESOLVE_FAILED: return "The server's name did not resolve to an address.";
-    case FETCH_CONNECT_FAILED: return "No server took the connection on port 80.";
+    case FETCH_CONNECT_FAILED: return "No server took the connection.";
     case FETCH_SEND_FAILED: return "The request could not be sent.";
     case FETCH_ABORTED: return "The download was stopped.";
-    case FETCH_URL_REFUSED: return "The address was refused before connecting: it has no \"//\", or a part of it is too long.";
+    case FETCH_URL_REFUSED:
+        return "The address was refused before connecting: it has no \"//\", a user name or a bad port, or a part of "
+               "it is too long.";
     case FETCH_RESPONSE_TOO_LARGE: return "The answer was larger than the 8 MiB Skimlet keeps.";
     case FETCH_TIMED_OUT: return "The server, or the name server asked for its address, fell silent for 60 seconds.";
     case FETCH_DEADLINE_PASSED: return "The download took longer than the 3 minutes Skimlet gives one in all.";
+    case FETCH_UNSUPPORTED_SCHEME:
+        return "The address's scheme is not supported: Skimlet reads only http:// addresses (and feed:// ones).";
+    case FETCH_TOO_MANY_REDIRECTS:
+        return "The redirects lead in a circle, or on past the five that Skimlet follows.";
+    case FETCH_REDIRECT_REFUSED:
+        return "The server redirects to an address Skimlet does not go to: no http or https address, or from "
+               "https to plain http.";
+    case FETCH_ENCODED_BODY: return "The server sent the document compressed, which Skimlet did not ask for.";
+    case FETCH_BAD_CHUNKS: return "The server's chunked answer cannot be read: a chunk size or line end is broken.";
     }
     return "The download failed.";
 }
 
-bool isHttpsAddress(const char* url) {
-    return url && startsWithIgnoringCase(url, std::strlen(url), "https:");
-}
-
-void addAddressFindings(const DiagnosisInput& input, const Diagnosis& diagnosis, std::vector<Finding>& findings) {
+void addAddressFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
     if (input.fetchResult != FETCH_OK)
         findings.push_back({"download_failed", fetchFailure(input.fetchResult)});
-    if (!isHttpsAddress(input.url))
-        return;
-    std::string text = "The address begins with https://, but Skimlet fetches it as plain HTTP on port 80";
-    const int code = diagnosis.header.statusCode;
-    if (input.fetchResult != FETCH_OK)
-        text += ", where the download failed.";
-    else if (code >= 300 && code < 400)
-        text += ", where the server answered with a redirect.";
-    else if (code >= 400)
-        text += ", where the server answered with an error page.";
-    else
-        text += ".";
-    findings.push_back({"https_address", text});
 }
 
 bool isXmlType(const std::string& contentType) {
@@ -209,13 +199,12 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
                                                 " long, beginning \"" + *header.location +
                                                 "...\", so there is no whole address to give Skimlet."});
         } else {
-            const std::string address = locationAddress(header, input.url);
+            const std::string address = locationAddress(header, input.answeredUrl ? input.answeredUrl : input.url);
             if (startsWithIgnoringCase(address.c_str(), address.size(), "https:"))
                 findings.push_back({"redirect_to_https", "The server redirects to the https address \"" + address +
                                                              "\", which Skimlet cannot fetch: it speaks only plain HTTP."});
             else
-                findings.push_back({"redirect", "The feed has moved to \"" + address +
-                                                    "\"; Skimlet follows no redirects, so give it that address."});
+                findings.push_back({"redirect", "The server redirects to \"" + address + "\"."});
         }
     }
     // A cut type is judged only when its media type, before any ';', is all there.
@@ -234,8 +223,8 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
                                                   ", more than the " + std::to_string(header.contentLength) +
                                                   " it announced."});
     if (header.chunked)
-        findings.push_back({"chunked", "The server sent the answer in chunks (Transfer-Encoding: chunked), and "
-                                       "Skimlet reads the chunk sizes as part of the document."});
+        findings.push_back({"chunked", "The server sent the answer in chunks (Transfer-Encoding: chunked), which "
+                                       "Skimlet joins."});
     if (header.longer)
         findings.push_back({"long_header", "The header block is longer than " + std::to_string(maxHeaderBytes) +
                                                " bytes; only its start was read."});
@@ -387,6 +376,7 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
             addEncodingFinding(*input.document, input.codePage, findings);
         break;
     case FEED_DOWNLOAD_FAILED: break;
+    case FEED_HTTP_STATUS: break;
     }
 }
 
@@ -430,10 +420,14 @@ ResponseHeader readResponseHeader(const char* response, size_t size) {
 
 Diagnosis diagnoseFeed(const DiagnosisInput& input) {
     Diagnosis diagnosis;
-    diagnosis.downloaded = input.url && input.fetchResult == FETCH_OK;
+    // These failures come after an answer, which the response holds.
+    const int32_t result = input.fetchResult;
+    diagnosis.downloaded = input.url && (result == FETCH_OK || result == FETCH_TOO_MANY_REDIRECTS ||
+                                         result == FETCH_REDIRECT_REFUSED || result == FETCH_ENCODED_BODY ||
+                                         result == FETCH_BAD_CHUNKS || (result == FETCH_UNSUPPORTED_SCHEME && input.responseSize > 0));
     if (diagnosis.downloaded)
         diagnosis.header = readResponseHeader(input.response, input.responseSize);
-    addAddressFindings(input, diagnosis, diagnosis.findings);
+    addAddressFindings(input, diagnosis.findings);
     if (diagnosis.downloaded)
         addAnswerFindings(input, diagnosis.header, diagnosis.findings);
     if (input.fetchResult == FETCH_OK)

@@ -51,6 +51,7 @@ struct Finding {
 
 struct DiagnosisInput {
     const char* url = nullptr; // null for a document read from a file
+    const char* answeredUrl = nullptr; // the address whose answer response holds, after redirects; url when null
     int32_t fetchResult = FETCH_OK;
     const char* response = "";  // a download's whole response
     size_t responseSize = 0;

@@ -16,18 +16,22 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char usage[] = "usage: skimlet-feedcheck [--json] URL | [--json] --file PATH\n";
 
 // By FeedOutcome.
-const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed"};
+const char* const outcomeNames[] = {"stored", "parse_error", "invalid_format", "no_data", "download_failed", "http_status"};
 
 struct Check {
     FeedOutcome outcome = FEED_NO_DATA;
     bool fetched = false;
     int32_t fetchResult = 0;
+    std::string statusText; // what the plugin shows after the caption
+    std::string answeredUrl; // the address whose answer response holds
+    std::vector<std::pair<std::string, int32_t>> asked; // each address asked, printable, and its status
     std::string response;  // a download's whole response, header block included
     size_t bodyOffset = 0; // where the document begins in response
     size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
@@ -43,6 +47,14 @@ Check checkUrl(Feed& feed, const char* url) {
     check.outcome = fetched.outcome;
     check.fetched = true;
     check.fetchResult = fetched.fetchResult;
+    check.statusText = fetched.statusText;
+    for (int32_t i = 0; i < fetcher.hopCount(); ++i) {
+        char address[urlTextBufferSize];
+        if (formatUrl(address, sizeof address, fetcher.hop(i).address) < 0)
+            continue;
+        check.answeredUrl = address;
+        check.asked.emplace_back(printable(address, std::strlen(address)), fetcher.hop(i).statusCode);
+    }
     check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
     int32_t bodyLength = 0;
     fetcher.responseBody(&bodyLength);
@@ -59,6 +71,7 @@ void diagnose(Check& check, const char* url, const char* body, size_t bodySize) 
         check.document = readDocumentFacts(body);
     DiagnosisInput input;
     input.url = url;
+    input.answeredUrl = check.answeredUrl.empty() ? url : check.answeredUrl.c_str();
     input.fetchResult = check.fetchResult;
     input.response = check.response.c_str();
     input.responseSize = check.response.size();
@@ -187,9 +200,16 @@ void printJson(const Feed& feed, const Check& check) {
     std::string out = "{\"outcome\": \"";
     out += outcomeNames[check.outcome];
     out += "\"";
-    if (check.fetched)
-        out += ", \"fetch_result\": " + std::to_string(check.fetchResult);
-    out += ", \"status\": " + jsonString(feedStatusText(check.outcome));
+    if (check.fetched) {
+        out += ", \"fetch_result\": " + std::to_string(check.fetchResult) + ", \"addresses\": [";
+        for (size_t i = 0; i < check.asked.size(); ++i) {
+            out += i > 0 ? ", " : "";
+            out += "{\"address\": " + jsonUtf8(check.asked[i].first) +
+                   ", \"status_code\": " + jsonNumber(check.asked[i].second, check.asked[i].second != 0) + "}";
+        }
+        out += "]";
+    }
+    out += ", \"status\": " + jsonString(check.statusText.c_str());
     out += ", \"diagnosis\": " + diagnosisJson(check);
     out += ", \"title\": " + jsonString(feed.title());
     out += ", \"link\": " + jsonString(feed.link());
@@ -210,8 +230,12 @@ void printText(const Feed& feed, const Check& check) {
     std::printf("outcome:     %s\n", outcomeNames[check.outcome]);
     if (check.fetched)
         std::printf("fetch:       %d\n", static_cast<int>(check.fetchResult));
+    // The chain only when a redirect was followed; its texts are printable ASCII already.
+    for (size_t i = 0; check.asked.size() > 1 && i < check.asked.size(); ++i)
+        std::printf("%s%s (%d)\n", i == 0 ? "asked:       " : "             ", check.asked[i].first.c_str(),
+                    static_cast<int>(check.asked[i].second));
     if (check.outcome != FEED_STORED)
-        std::printf("status:      \"%s\"\n", ansiToUtf8(feedStatusText(check.outcome)).c_str());
+        std::printf("status:      \"%s\"\n", ansiToUtf8(check.statusText.c_str()).c_str());
     // The sentences are printable ASCII already.
     const char* label = "diagnosis:   ";
     for (const Finding& finding : check.diagnosis.findings) {
@@ -268,6 +292,7 @@ int run(int argc, char** argv) {
         }
         // Like a download, the document ends at its first zero byte.
         check.outcome = readFeedBody(feed, contents.c_str(), contents.size());
+        check.statusText = feedStatusText(check.outcome);
         diagnose(check, nullptr, contents.c_str(), contents.size());
     }
 

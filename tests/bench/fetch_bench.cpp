@@ -1,5 +1,6 @@
 // fetch_bench.cpp — HttpFetcher downloading large bodies from a loopback server in this program:
-// time and throughput per fetch, and the memory the response storage holds.
+// time and throughput per fetch, and the memory the response storage holds; one body comes in
+// chunks, which the fetch decodes in place.
 #include "bench_sections.h"
 
 #include "bench_measure.h"
@@ -123,13 +124,27 @@ private:
     std::atomic<bool> stopping{false};
 };
 
-std::string responseWithBody(size_t bodySize) {
-    std::string text = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
-                       std::to_string(bodySize) + "\r\n\r\n";
-    const size_t headerSize = text.size();
-    text.resize(headerSize + bodySize);
-    for (size_t i = 0; i < bodySize; ++i)
-        text[headerSize + i] = static_cast<char>('a' + i % 26);
+// Chunks of 4,000 bytes, as servers that compose a feed on the fly tend to send them.
+constexpr size_t chunkDataSize = 4000;
+
+std::string responseWithBody(size_t bodySize, bool chunked) {
+    std::string text = chunked ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
+    text += "Content-Type: application/rss+xml\r\n";
+    text += chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: " + std::to_string(bodySize) + "\r\n\r\n";
+    for (size_t i = 0; i < bodySize; i += chunkDataSize) {
+        const size_t size = bodySize - i < chunkDataSize ? bodySize - i : chunkDataSize;
+        if (chunked) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(size));
+            text += line;
+        }
+        for (size_t j = 0; j < size; ++j)
+            text += static_cast<char>('a' + (i + j) % 26);
+        if (chunked)
+            text += "\r\n";
+    }
+    if (chunked)
+        text += "0\r\n\r\n";
     return text;
 }
 
@@ -141,13 +156,16 @@ bool benchFetching() {
         const char* label;
         std::string address;
         size_t size;
-    } cases[] = {{"100 KB", testAddress(TestProgram::bench, 0), 100 * 1024},
-                 {"2 MB", testAddress(TestProgram::bench, 1), 2 * 1024 * 1024},
-                 {"8 MB", testAddress(TestProgram::bench, 2), 8 * 1024 * 1024 - 1024}}; // the response limit less the header
+        bool chunked;
+    } cases[] = {{"100 KB", testAddress(TestProgram::bench, 0), 100 * 1024, false},
+                 {"2 MB", testAddress(TestProgram::bench, 1), 2 * 1024 * 1024, false},
+                 // The response limit less the header (and the chunk lines).
+                 {"8 MB", testAddress(TestProgram::bench, 2), 8 * 1024 * 1024 - 1024, false},
+                 {"8 MB chunked", testAddress(TestProgram::bench, 5), 8 * 1024 * 1024 - 32 * 1024, true}};
     HttpFetcher fetcher;
     bool ok = true;
     for (const Case& c : cases) {
-        const std::string reply = responseWithBody(c.size);
+        const std::string reply = responseWithBody(c.size, c.chunked);
         BulkServer server;
         if (!server.start(c.address.c_str(), &reply)) {
             std::printf("fetch %s: cannot listen on %s:80\n", c.label, c.address.c_str());

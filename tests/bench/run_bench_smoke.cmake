@@ -14,7 +14,7 @@ set(figure_lines
     "guard 1,000 long HTML items: " "conversion 2 MB: [0-9.]+ ms" "C library isspace: [0-9.]+ ns"
     "new-item check, 1200 items: [0-9.]+ ms" "new-item check, 12000 items: "
     "refusal of one element with 40,000 attributes \\([0-9.]+ MB\\): [0-9.]+ ms"
-    "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: "
+    "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: " "fetch 8 MB chunked: "
     "rebuild 10x100: [0-9.]+ ms, 1010 lines" "rebuild 50x500: [0-9.]+ ms, 25050 lines"
     "compose 10x100, top: [0-9.]+ ms" "compose 50x500, top: " "compose 50x500, line 12000: "
     "paint from the cached surface: "

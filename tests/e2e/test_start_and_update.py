@@ -33,7 +33,7 @@ def tearDownModule():
 def feeds():
     return [
         FeedEntry("News", server.url("news-rss.xml"), max_items=3),
-        FeedEntry("Missing", server.url("missing.xml")),  # nginx's 404 page is read as a document
+        FeedEntry("Missing", server.url("missing.xml")),  # nginx answers 404: no document to read
         FeedEntry("Empty", server.url("empty.xml")),
         FeedEntry("Off", server.url("nginx-probe.xml"), enabled=False),
         FeedEntry("Broken", server.url("broken.xml")),
@@ -82,7 +82,7 @@ class StartAndUpdate(unittest.TestCase):
                                       f"capture {self.sandbox.win('updated.png')}", "stop"])
         self.assertEqual(out.code, 0, out.describe())
 
-        failed = ["Missing - ERROR: Error parsing XML file", "Empty - ERROR: Document contains no data",
+        failed = ["Missing - ERROR: Server answered 404 Not Found", "Empty - ERROR: Document contains no data",
                   "Broken - ERROR: Error parsing XML file", "Down - ERROR: Unable to download data from server"]
         self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:3]] + failed +
                          [science.title] + [e.title for e in science.entries])

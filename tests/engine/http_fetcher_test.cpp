@@ -25,6 +25,8 @@ std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgr
 constexpr DWORD generousMs = 10000;
 const char userAgent[] = "User-Agent: Skimlet@BB4Win\r\n";
 const std::string okHeader = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
+// A label longer than 63 characters is no name: the lookup fails without asking any resolver.
+const std::string unresolvable = "http://" + std::string(64, 'n') + "/feed";
 
 ScriptedReply reply(std::vector<std::string> blocks) {
     ScriptedReply scripted;
@@ -190,8 +192,8 @@ TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
     const Case cases[] = {
         {serverUrl(0, "/path?q=1"), userAgent, requestFor("/path?q=1", serverAddress(0))},
         {serverUrl(0, "/feeds/a.rss?x=1&y=%20#top"), userAgent, requestFor("/feeds/a.rss?x=1&y=%20#top", serverAddress(0))},
-        // Any scheme is plain HTTP on port 80.
-        {"https://" + serverAddress(0) + "/secure", userAgent, requestFor("/secure", serverAddress(0))},
+        // A feed: address is the http address it stands for.
+        {"feed://" + serverAddress(0) + "/feed", userAgent, requestFor("/feed", serverAddress(0))},
         {serverUrl(0, ""), userAgent, requestFor("/", serverAddress(0))},
         {serverUrl(0, "//double"), userAgent, requestFor("//double", serverAddress(0))},
         // inet_addr reads this hexadecimal form while name resolution refuses it: the address is
@@ -214,20 +216,6 @@ TEST(HttpFetcher, SendsOnlyRequestLineHostExtraHeadersAndBlankLine) {
     }
 }
 
-TEST(HttpFetcher, PortOrUserInHostPartIsNotInterpretedAndDoesNotResolve) {
-    ScriptedServer server;
-    ASSERT_TRUE(server.start(serverAddress(2), {reply({okHeader + "<rss/>"})}));
-    HttpFetcher fetcher;
-    for (const std::string& url : {serverUrl(2, ":80/feed"), serverUrl(2, ":8080/feed"), "http://localhost:80/feed"s,
-                                   "http://user@" + serverAddress(2) + "/feed"}) {
-        SCOPED_TRACE(url);
-        EXPECT_EQ(fetcher.fetch(url.c_str(), userAgent), FETCH_RESOLVE_FAILED);
-        expectBody(fetcher, "");
-    }
-    server.stop();
-    EXPECT_TRUE(server.received().empty());
-}
-
 TEST(HttpFetcher, NoServerListeningGivesConnectFailed) {
     HttpFetcher fetcher;
     EXPECT_EQ(fetcher.fetch(serverUrl(10, "/feed").c_str(), userAgent), FETCH_CONNECT_FAILED);
@@ -247,7 +235,7 @@ TEST(HttpFetcher, BodyIsWhatFollowsTheFirstBlankLineOfTheZeroTerminatedResponse)
         {"bare line feeds are no blank line", {"HTTP/1.0 200 OK\n\n<rss/>"}, ""},
         {"blank line split across blocks", {"HTTP/1.0 200 OK\r\n\r", "\n<rss/>"}, "<rss/>"},
         {"only the first blank line ends the headers", {"HTTP/1.0 200 OK\r\n\r\nb\r\n\r\nc"}, "b\r\n\r\nc"},
-        {"status is not interpreted", {"HTTP/1.0 404 Not Found\r\n\r\nmissing"}, "missing"},
+        {"an error status keeps its body", {"HTTP/1.0 404 Not Found\r\n\r\nmissing"}, "missing"},
         {"body length runs past a zero byte", {"HTTP/1.0 200 OK\r\n\r\nab\0cd"s}, "ab\0cd"s},
         {"a zero byte before the blank line hides it", {"HTTP/1.0 200 OK\0\r\n\r\nbody"s}, ""},
     };
@@ -299,14 +287,13 @@ TEST(HttpFetcher, NextFetchSeesNothingOfThePreviousResponse) {
 
     ASSERT_EQ(fetcher.fetch(serverUrl(5, "/").c_str(), userAgent), FETCH_OK);
     expectBody(fetcher, "new");
-    EXPECT_EQ(fetcher.fetch("http://localhost:80/", userAgent), FETCH_RESOLVE_FAILED);
+    EXPECT_EQ(fetcher.fetch(unresolvable.c_str(), userAgent), FETCH_RESOLVE_FAILED);
     EXPECT_EQ(fetcher.responseSize(), 0);
     expectBody(fetcher, "");
 }
 
 TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting) {
-    const std::string hostWithPort = serverAddress(6) + ":";
-    const std::string longestHost = hostWithPort + std::string(254 - hostWithPort.size(), '0');
+    const std::string longestHost(254, 'h');
     const std::string longestRequestPath = "/" + std::string(2047 - requestFor("/", serverAddress(6)).size(), 'p');
     ASSERT_EQ(requestFor(longestRequestPath, serverAddress(6)).size(), 2047u);
     struct Case {
@@ -314,7 +301,7 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         const char* url;
         int32_t result;
     };
-    const std::string hostTooLong = "http://" + longestHost + "0/feed";
+    const std::string hostTooLong = "http://" + longestHost + "h/feed";
     const std::string hostAtLimit = "http://" + longestHost + "/feed";
     const std::string pathTooLong = serverUrl(6, "/") + std::string(2047, 'p');
     const std::string requestTooLong = serverUrl(6, "") + longestRequestPath + "p";
@@ -323,6 +310,12 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
     const std::string headerInPath = serverUrl(6, "/feed HTTP/1.0\r\nX-Injected: yes\r\n");
     const std::string lineFeedInHost = "http://" + serverAddress(6) + "\nX-Injected: yes/feed";
     const std::string tabInPath = serverUrl(6, "/feed\tx");
+    const std::string userInHost = "http://user@" + serverAddress(6) + "/feed";
+    const std::string emptyPort = "http://" + serverAddress(6) + ":/feed";
+    const std::string portOutOfRange = "http://" + serverAddress(6) + ":65536/feed";
+    const std::string letterInPort = "http://" + serverAddress(6) + ":8o/feed";
+    const std::string https = "https://" + serverAddress(6) + "/feed";
+    const std::string otherScheme = "ftp://" + serverAddress(6) + "/feed";
     const Case cases[] = {
         {"null", nullptr, FETCH_URL_REFUSED},
         {"empty", "", FETCH_URL_REFUSED},
@@ -338,6 +331,13 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         {"line break in the path", headerInPath.c_str(), FETCH_URL_REFUSED},
         {"line feed in the host", lineFeedInHost.c_str(), FETCH_URL_REFUSED},
         {"tab in the path", tabInPath.c_str(), FETCH_URL_REFUSED},
+        {"user name in the host", userInHost.c_str(), FETCH_URL_REFUSED},
+        {"empty port", emptyPort.c_str(), FETCH_URL_REFUSED},
+        {"port out of range", portOutOfRange.c_str(), FETCH_URL_REFUSED},
+        {"letter in the port", letterInPort.c_str(), FETCH_URL_REFUSED},
+        // Never asked in the clear instead.
+        {"https", https.c_str(), FETCH_UNSUPPORTED_SCHEME},
+        {"another scheme", otherScheme.c_str(), FETCH_UNSUPPORTED_SCHEME},
     };
     ScriptedServer server;
     ASSERT_TRUE(server.start(serverAddress(6), {reply({okHeader + "served"})}));
@@ -407,7 +407,7 @@ TEST(HttpFetcher, AbortWithoutFetchMakesEveryLaterFetchReturnAbortedWithoutConta
     HttpFetcher fetcher;
     fetcher.abort();
     fetcher.abort();
-    for (const std::string& url : {"no-double-slash"s, "http://localhost:80/"s, serverUrl(10, "/"), serverUrl(9, "/feed")}) {
+    for (const std::string& url : {"no-double-slash"s, unresolvable, serverUrl(10, "/"), serverUrl(9, "/feed")}) {
         SCOPED_TRACE(url);
         EXPECT_EQ(fetcher.fetch(url.c_str(), userAgent), FETCH_ABORTED);
         EXPECT_EQ(fetcher.responseSize(), 0);

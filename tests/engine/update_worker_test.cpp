@@ -199,20 +199,25 @@ TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
 
 TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
     const std::string good = rssDocument("Good", {{"G1", "http://example.org/g1"}});
+    ScriptedReply missing;
+    missing.blocks = {"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html><body>Gone</body></html>"};
     ScriptedServer server;
     // The first run stores a document for every reachable feed; the second fails them in turn.
     ASSERT_TRUE(server.start(
         serverAddress(5),
-        {served(good), served(good), served(good), served(good), served(""),
+        {served(good), served(good), served(good), served(good), served(good), served(""),
          served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
          served("<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title>"
                 "<entry><title>A1</title></entry></feed>"),
+         missing,
          served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
-    configure({{"Unresolved", serverUrl(1, ":8080/feed.xml")},
+    // A label longer than 63 characters is no name: the lookup fails without asking any resolver.
+    configure({{"Unresolved", "http://" + std::string(64, 'n') + "/feed.xml"},
                {"Refused", serverUrl(4, "/feed.xml")},
                {"Empty", serverUrl(5, "/empty.xml")},
                {"Broken", serverUrl(5, "/broken.xml")},
                {"Atom", serverUrl(5, "/atom.xml")},
+               {"Missing", serverUrl(5, "/missing.xml")},
                {"Fine", serverUrl(5, "/fine.xml")}});
 
     ASSERT_TRUE(updateAndWait());
@@ -229,24 +234,25 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         {"Empty - ERROR: Document contains no data", "http://example.org/Good", {}},
         {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {}},
         {"Atom - ERROR: Invalid document format", "http://example.org/Good", {}},
+        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {}},
         {"Better", "http://example.org/Better", {"B1", "B2"}},
     };
-    for (int32_t i = 0; i < 6; ++i) {
+    for (int32_t i = 0; i < 7; ++i) {
         const FeedView view = feedView(i);
         EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
         EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
         EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
     }
     EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
-                                                              expected[3].title, expected[4].title, "Better", "B1",
-                                                              "B2"}));
-    EXPECT_EQ(report.changes, 2 * 2 * 6) << "every step: emptied, then stored or failed";
+                                                              expected[3].title, expected[4].title, expected[5].title,
+                                                              "Better", "B1", "B2"}));
+    EXPECT_EQ(report.changes, 2 * 2 * 7) << "every step: emptied, then stored or failed";
     EXPECT_EQ(report.shown, report.changes) << "every change is shown once";
     EXPECT_TRUE(report.lockFreeWhileShowing) << "a change was shown with the feed lock held";
     server.stop();
     EXPECT_EQ(requestedPaths(server),
-              (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/fine.xml", "/empty.xml",
-                                        "/broken.xml", "/atom.xml", "/fine.xml"}));
+              (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml",
+                                        "/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml"}));
 }
 
 TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {

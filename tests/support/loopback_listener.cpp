@@ -1,7 +1,7 @@
 // loopback_listener.cpp — the listening socket of loopback_listener.h.
 #include "tests/support/loopback_listener.h"
 
-SOCKET openLoopbackListener(const std::string& address, int backlog) {
+SOCKET openLoopbackListener(const std::string& address, int backlog, u_short port) {
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (listener == INVALID_SOCKET)
         return INVALID_SOCKET;
@@ -10,7 +10,7 @@ SOCKET openLoopbackListener(const std::string& address, int backlog) {
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     sockaddr_in local = {};
     local.sin_family = AF_INET;
-    local.sin_port = htons(80);
+    local.sin_port = htons(port);
     local.sin_addr.s_addr = inet_addr(address.c_str());
     if (bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
         listen(listener, backlog) == SOCKET_ERROR) {

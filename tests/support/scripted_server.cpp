@@ -34,11 +34,11 @@ ScriptedServer::~ScriptedServer() {
     WSACleanup();
 }
 
-bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies) {
+bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies, u_short port) {
     if (thread.started() || listener != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
-    if (!listenOn(address, SOMAXCONN))
+    if (!listenOn(address, SOMAXCONN, port))
         return false;
     stopping = false;
     if (!thread.start(threadMain, this)) {
@@ -102,8 +102,8 @@ void ScriptedServer::stop() {
     }
 }
 
-bool ScriptedServer::listenOn(const std::string& address, int backlog) {
-    listener = openLoopbackListener(address, backlog);
+bool ScriptedServer::listenOn(const std::string& address, int backlog, u_short port) {
+    listener = openLoopbackListener(address, backlog, port);
     return listener != INVALID_SOCKET;
 }
 

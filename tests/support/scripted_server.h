@@ -1,4 +1,4 @@
-// scripted_server.h — a test peer on 127.0.0.x:80 that plays a fixed reply on each connection,
+// scripted_server.h — a test peer on 127.0.0.x:80 (or :443) that plays a fixed reply on each connection,
 // including replies no real server sends (silence, or never accepting at all), and records the
 // exact bytes each connection received.
 #pragma once
@@ -32,9 +32,9 @@ public:
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-    // Listens on address:80, serving one connection at a time: the n-th connection gets
+    // Listens on address:port, serving one connection at a time: the n-th connection gets
     // replies[n], any later one the last reply. False when the address cannot be bound.
-    bool start(const std::string& address, std::vector<ScriptedReply> replies);
+    bool start(const std::string& address, std::vector<ScriptedReply> replies, u_short port = 80);
     // Listens on address:80 with a full backlog and never accepts: the system drops a client's
     // connection attempts, so its connect stays pending. False when that state cannot be made.
     bool startNeverAccepting(const std::string& address);
@@ -58,7 +58,7 @@ private:
     bool waitUntilReady(SOCKET target, bool forWriting, DWORD timeoutMs = INFINITE);
     bool receiveSome(SOCKET connection, std::string& bytes, DWORD timeoutMs = INFINITE);
     bool sendAll(SOCKET connection, const std::string& block);
-    bool listenOn(const std::string& address, int backlog);
+    bool listenOn(const std::string& address, int backlog, u_short port = 80);
     int countOf(bool closed) const; // call under lock
     bool waitForCount(bool closed, int count, DWORD timeoutMs);
 

@@ -1,5 +1,5 @@
-// test_addresses.h — the loopback addresses of the tests' own servers. The fetcher always uses
-// port 80, so each test program that serves or refuses connections owns a range of 127.0.0.x
+// test_addresses.h — the loopback addresses of the tests' own servers. The tests use ports 80
+// and 443 only, so each test program that serves or refuses connections owns a range of 127.0.0.x
 // addresses, and programs running side by side never meet. test_addresses.py reads the same
 // list for the Python tests; both check that no two ranges overlap.
 #pragma once
@@ -12,11 +12,12 @@
     X(name_lookup_test, 60, 61)   /* 60 the silent name server, 61 the one-byte drip */                       \
     X(hanging_lookup_test, 62, 62) /* the silent name server */                                                \
     X(random_drive_lookup, 63, 64) /* the random drive's silent name server and one-byte drip */               \
+    X(http_sequence_test, 70, 79)                                                                              \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e_widget, 150, 159)     /* the widget's end-to-end module: 150 its nginx */                            \
     X(e2e, 160, 179)   /* 160 holds downloads open, 161 on one module each, 179 refuses */                    \
-    X(bench, 180, 189) /* 180-182 fetches, 183 the update's feeds, 184 holds a download */                     \
+    X(bench, 180, 189) /* 180-182 and 185 fetches, 183 the update's feeds, 184 holds a download */             \
     X(random_drive_test, 190, 209)                                                                             \
     X(lifecycle_soak_test, 210, 229)                                                                           \
     X(feedcheck_test, 231, 250)

@@ -282,11 +282,13 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
         std::string address;
     } cases[] = {
         {"http://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
-        // The fetcher asked port 80 whatever the scheme, so a location on that server is plain HTTP.
-        {"https://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
+        // Resolved as the fetcher resolves it, against the address that answered.
+        {"https://a.example:8443/feed", "/new", "redirect_to_https", "\"https://a.example:8443/new\""},
         {"http://a.example/feed", "//b.example/new", "redirect", "\"http://b.example/new\""},
-        {"http://a.example/feed", "HTTPS://b.example/new", "redirect_to_https", "\"HTTPS://b.example/new\""},
-        {"http://a.example/feed", "new.xml", "redirect", "\"new.xml\""},
+        {"http://a.example/feed", "HTTPS://b.example/new", "redirect_to_https", "\"https://b.example/new\""},
+        {"http://a.example/dir/feed", "../new.xml", "redirect", "\"http://a.example/new.xml\""},
+        // A value that leads nowhere is shown as it stands.
+        {"http://a.example/feed", "ftp://b.example/new", "redirect", "\"ftp://b.example/new\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);

@@ -185,13 +185,12 @@ class FeedCheckTool(unittest.TestCase):
         self.assertEqual(doc["items"], from_file["items"])
 
     def test_url_failures(self):
-        # Nothing listens on this loopback address; a missing page is read as a document.
+        # Nothing listens on this loopback address; a missing page is no document.
         code, doc = self.read_json(f"http://{DEAD_ADDRESS}/feed.xml")
         self.assertEqual((code, doc["outcome"], doc["fetch_result"]), (1, "download_failed", -3))
         self.assertEqual(doc["status"], " - ERROR: Unable to download data from server")
         code, doc = self.read_json(f"http://{NGINX}/no-such-feed.xml")
-        self.assertEqual((code, doc["fetch_result"]), (1, 0))
-        self.assertIn(doc["outcome"], ("parse_error", "invalid_format"))
+        self.assertEqual((code, doc["fetch_result"], doc["outcome"]), (1, 0, "http_status"))
 
     def test_downloaded_bodies_are_judged_as_the_plugin_judges_them(self):
         with open(os.path.join(FIXTURES, "feedcheck", "zero-first-byte.xml"), "rb") as file:
@@ -286,19 +285,22 @@ class Diagnosis(unittest.TestCase):
                     self.assertIn(words, sentence(doc, finding_code))
 
     def test_answers_of_the_server(self):
-        other = address("feedcheck_test", 1)
         with open(os.path.join(SAMPLES, "news-rss.xml"), "rb") as file:
             news = file.read()
         error_page = fixture("error-page.html")
         responses = {
-            "/moved.xml": moved(f"http://{other}/feed.xml"),
-            "/moved-here.xml": moved("/new/feed.xml"),
+            "/news.xml": ok(news, b"application/rss+xml"),
+            "/moved.xml": moved(f"http://{BODY_ADDRESS}/news.xml"),
+            "/dir/moved-here.xml": moved("../news.xml"),
             "/moved-secure.xml": moved(f"https://{BODY_ADDRESS}/feed.xml"),
+            "/moved-away.xml": moved(f"ftp://{BODY_ADDRESS}/feed.xml"),
+            "/loop.xml": moved("/loop.xml"),
             "/error-page.xml": b"HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + error_page,
             "/short.xml": (b"HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: 5000\r\n\r\n" +
                            news[:300]),
             "/chunked.xml": (b"HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nTransfer-Encoding: chunked\r\n\r\n" +
                              b"%x\r\n" % len(news) + news + b"\r\n0\r\n\r\n"),
+            "/compressed.xml": b"HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Encoding: gzip\r\n\r\n\x1f\x8b",
             "/headers-only.xml": b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n",
             "/zero-inside.xml": ok(news[:500] + b"\0" + news[500:]),
             "/deep.xml": ok(b"<rss>" + b"<a>" * 300 + b"</a>" * 300 + b"</rss>"),
@@ -306,44 +308,45 @@ class Diagnosis(unittest.TestCase):
             "/moved-far.xml": (b"HTTP/1.1 301 Moved Permanently\r\nX-Padding: " + b"p" * 16250 +
                                b"\r\nLocation: http://" + b"c" * 4993 + b"\r\n\r\n<html><body>Moved</body></html>"),
         }
-        moved_codes = ["http_status", "redirect", "content_type", "root_element"]
+        unfollowed = ["download_failed", "http_status", "redirect", "content_type"]
         cases = [
-            (f"http://{BODY_ADDRESS}/moved.xml", "invalid_format", moved_codes,
-             {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently",
-              "location": f"http://{other}/feed.xml", "content_type": "text/html", "cut_values": {}},
-             {"http_status": '"301 Moved Permanently"', "redirect": f'"http://{other}/feed.xml"',
-              "content_type": '"text/html"'}),
-            # A location on the same server is given whole, as the address to use.
-            (f"http://{BODY_ADDRESS}/moved-here.xml", "invalid_format", moved_codes, {"location": "/new/feed.xml"},
-             {"redirect": f'"http://{BODY_ADDRESS}/new/feed.xml"'}),
-            (f"http://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
-             ["http_status", "redirect_to_https", "content_type", "root_element"], {},
-             {"redirect_to_https": f'"https://{BODY_ADDRESS}/feed.xml"'}),
-            # An https address is asked on port 80 all the same: this server answers it.
-            (f"https://{BODY_ADDRESS}/moved-secure.xml", "invalid_format",
-             ["https_address", "http_status", "redirect_to_https", "content_type", "root_element"], {},
-             {"https_address": "with a redirect"}),
-            (f"https://{BODY_ADDRESS}/error-page.xml", "parse_error",
-             ["https_address", "http_status", "content_type", "parse_error", "body_html"], {"status_code": 404},
-             {"https_address": "with an error page"}),
-            (f"https://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed", "https_address"],
-             {"status_code": None, "body_bytes": None}, {"https_address": "where the download failed"}),
+            # Redirects are followed: the facts are the final answer's.
+            (f"http://{BODY_ADDRESS}/moved.xml", "stored", ["encoding"],
+             {"status_code": 200, "content_type": "application/rss+xml", "location": None}, {}),
+            (f"http://{BODY_ADDRESS}/dir/moved-here.xml", "stored", ["encoding"], {"status_code": 200}, {}),
+            (f"http://{BODY_ADDRESS}/moved-secure.xml", "download_failed",
+             ["download_failed", "http_status", "redirect_to_https", "content_type"],
+             {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently"},
+             {"redirect_to_https": f'"https://{BODY_ADDRESS}/feed.xml"', "download_failed": "scheme is not supported"}),
+            (f"http://{BODY_ADDRESS}/moved-away.xml", "download_failed", unfollowed,
+             {"location": f"ftp://{BODY_ADDRESS}/feed.xml"},
+             {"redirect": f'"ftp://{BODY_ADDRESS}/feed.xml"', "download_failed": "does not go to"}),
+            (f"http://{BODY_ADDRESS}/loop.xml", "download_failed", unfollowed, {"status_code": 301},
+             {"redirect": f'"http://{BODY_ADDRESS}/loop.xml"', "download_failed": "in a circle"}),
+            # An https address is never asked as plain HTTP.
+            (f"https://{BODY_ADDRESS}/news.xml", "download_failed", ["download_failed"],
+             {"status_code": None, "body_bytes": None}, {"download_failed": "scheme is not supported"}),
+            (f"gopher://{BODY_ADDRESS}/news.xml", "download_failed", ["download_failed"], {},
+             {"download_failed": "scheme is not supported"}),
             (f"http://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"], {},
-             {"download_failed": "No server took the connection on port 80"}),
-            (f"http://{BODY_ADDRESS}/error-page.xml", "parse_error",
-             ["http_status", "content_type", "parse_error", "body_html"],
-             {"content_type": "text/html; charset=utf-8"}, {"http_status": '"404 Not Found"'}),
+             {"download_failed": "No server took the connection"}),
+            (f"http://{BODY_ADDRESS}/error-page.xml", "http_status", ["http_status", "content_type"],
+             {"status_code": 404, "content_type": "text/html; charset=utf-8"}, {"http_status": '"404 Not Found"'}),
             (f"http://{BODY_ADDRESS}/short.xml", "parse_error", ["content_length", "parse_error", "body_cut_off"],
              {"content_length": 5000, "body_bytes": 300}, {"content_length": "announced 5000 bytes but sent 300"}),
-            (f"http://{BODY_ADDRESS}/chunked.xml", "parse_error", ["chunked", "parse_error"], {"chunked": True}, {}),
+            (f"http://{BODY_ADDRESS}/chunked.xml", "stored", ["chunked", "encoding"],
+             {"chunked": True, "body_bytes": len(news)}, {}),
+            (f"http://{BODY_ADDRESS}/compressed.xml", "download_failed", ["download_failed"], {},
+             {"download_failed": "compressed"}),
             (f"http://{BODY_ADDRESS}/headers-only.xml", "no_data", ["no_header_end", "body_empty"],
              {"status_code": 200, "body_bytes": 0}, {}),
             (f"http://{BODY_ADDRESS}/zero-inside.xml", "parse_error", ["zero_byte", "parse_error", "body_cut_off"],
              {}, {"zero_byte": "after 500 bytes"}),
             (f"http://{BODY_ADDRESS}/deep.xml", "parse_error", ["beyond_limits"], {"parse_error": None}, {}),
-            # What was cut is said to be cut, and no address is given to use.
-            (f"http://{BODY_ADDRESS}/moved-far.xml", "invalid_format", ["http_status", "redirect", "long_header",
-                                                                        "root_element"],
+            # What was cut is said to be cut, and no address is given to use; the fetcher, which
+            # reads it whole, finds no host of that length.
+            (f"http://{BODY_ADDRESS}/moved-far.xml", "download_failed", ["download_failed", "http_status", "redirect",
+                                                                         "long_header"],
              {"location": "http://" + "c" * (16384 - 16305 - 7), "cut_values": {"location": 5000}},
              {"redirect": 'The server redirects, but its Location field was cut: it is 5000 bytes long, beginning '
                           '"http://cccc'}),
@@ -359,11 +362,34 @@ class Diagnosis(unittest.TestCase):
                          (200, "application/rss+xml", False))
         self.assertEqual(facts["content_length"], os.path.getsize(os.path.join(SAMPLES, "news-rss.xml")))
         self.assertEqual(facts["body_bytes"], facts["content_length"])
-        # nginx's own page for a missing file.
+        # nginx's own page for a missing file is no document.
         code, doc = self.diagnose(f"http://{NGINX}/no-such-feed.xml")
-        self.assertEqual(codes(doc)[:2], ["http_status", "content_type"])
+        self.assertEqual((code, doc["outcome"], codes(doc)), (1, "http_status", ["http_status", "content_type"]))
         self.assertIn('"404 Not Found"', sentence(doc, "http_status"))
-        self.assertTrue({"body_html", "root_element"} & set(codes(doc)), codes(doc))
+        self.assertEqual(doc["status"], " - ERROR: Server answered 404 Not Found")
+
+
+    def test_the_chain_of_redirects_is_shown(self):
+        # Five redirects of five kinds end at the news feed.
+        chain = [("/redirect/a/found.xml", 302), ("/redirect/a/see-other.xml", 303), ("/redirect/b/temporary.xml", 307),
+                 ("/redirect/b/permanent.xml", 308), ("/redirect/b/permanent.xml?step=last", 308), ("/news-rss.xml", 200)]
+        code, doc = self.diagnose(f"http://{NGINX}/redirect/a/found.xml")
+        self.assertEqual((code, doc["outcome"], doc["diagnosis"]["status_code"]), (0, "stored", 200))
+        self.assertEqual(doc["addresses"], [{"address": f"http://{NGINX}{path}", "status_code": status}
+                                            for path, status in chain])
+        _, out, _ = run(f"http://{NGINX}/redirect/a/found.xml")
+        lines = out.decode("utf-8").split("\n")
+        asked = [f"http://{NGINX}{path} ({status})" for path, status in chain]
+        self.assertEqual(lines[2:8], ["asked:       " + asked[0]] + ["             " + line for line in asked[1:]])
+        # A chain that ends early ends at the address whose answer is diagnosed.
+        code, doc = self.diagnose(f"http://{NGINX}/redirect/loop-a.xml")
+        self.assertEqual((code, doc["fetch_result"], doc["addresses"]),
+                         (1, -21, [{"address": f"http://{NGINX}/redirect/loop-a.xml", "status_code": 302},
+                                   {"address": f"http://{NGINX}/redirect/loop-b.xml", "status_code": 302}]))
+        self.assertIn(f'"http://{NGINX}/redirect/loop-a.xml"', sentence(doc, "redirect"))
+        # Nothing asked: no address.
+        code, doc = self.diagnose(f"https://{NGINX}/news-rss.xml")
+        self.assertEqual((doc["fetch_result"], doc["addresses"]), (-20, []))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
@@ -425,25 +451,32 @@ class Diagnosis(unittest.TestCase):
     def test_hostile_bytes_never_reach_the_console_raw(self):
         location = bytes(b for b in range(1, 256) if b not in (10, 13))
         content_type = bytes(range(0x80, 0x100))
-        response = (b"HTTP/1.1 302 \x1b[2JFound\r\nLocation: " + location + b"\r\nContent-Type: " + content_type +
-                    b"\r\n\r\n" + fixture("control-characters.xml"))
-        with BodyServer({"/hostile.xml": response}) as server:
+        # A redirect that leads nowhere, and a document stored with control characters.
+        moved_away = (b"HTTP/1.1 302 \x1b[2JFound\r\nLocation: " + location + b"\r\nContent-Type: " + content_type +
+                      b"\r\n\r\n")
+        stored = (b"HTTP/1.1 200 \x1b[2JFine\r\nContent-Type: " + content_type + b"\r\n\r\n" +
+                  fixture("control-characters.xml"))
+        with BodyServer({"/hostile.xml": moved_away, "/hostile-feed.xml": stored}) as server:
             code, doc = self.diagnose(server.url("/hostile.xml"))
-            _, out, _ = run(server.url("/hostile.xml"))
+            _, moved_out, _ = run(server.url("/hostile.xml"))
+            stored_code, stored_doc = self.diagnose(server.url("/hostile-feed.xml"))
+            _, out, _ = run(server.url("/hostile-feed.xml"))
         facts = doc["diagnosis"]
-        self.assertEqual((code, doc["outcome"]), (0, "stored"))
+        self.assertEqual((code, doc["outcome"], stored_code, stored_doc["outcome"]), (1, "download_failed", 0, "stored"))
         self.assertEqual((facts["location"], facts["content_type"]), (printable(location), printable(content_type)))
         self.assertEqual(facts["status_line"], printable(b"HTTP/1.1 302 \x1b[2JFound"))
         self.assertIn(printable(location), sentence(doc, "redirect"))
+        self.assertEqual(stored_doc["diagnosis"]["status_line"], printable(b"HTTP/1.1 200 \x1b[2JFine"))
         # JSON keeps the stored texts whole; the console gets them escaped.
-        self.assertIn("\x1b[31m", doc["title"])
-        self.assertFalse([b for b in out if b < 0x20 and b != 0x0a], "a control byte reached the console")
-        text = out.decode("utf-8")
-        self.assertFalse([ch for ch in text if 0x7f <= ord(ch) <= 0x9f], "a control character reached the console")
-        self.assertIn("Red \\x1b[31malert", text)
+        self.assertIn("\x1b[31m", stored_doc["title"])
+        for shown in (moved_out, out):
+            self.assertFalse([b for b in shown if b < 0x20 and b != 0x0a], "a control byte reached the console")
+            text = shown.decode("utf-8")
+            self.assertFalse([ch for ch in text if 0x7f <= ord(ch) <= 0x9f], "a control character reached the console")
+        self.assertIn("Red \\x1b[31malert", out.decode("utf-8"))
 
     def test_plain_output_shows_each_finding_on_a_line(self):
-        with BodyServer({"/moved.xml": moved("http://example.org/feed.xml")}) as server:
+        with BodyServer({"/moved.xml": moved(f"ftp://{DEAD_ADDRESS}/feed.xml")}) as server:
             _, doc = self.diagnose(server.url("/moved.xml"))
             _, out, _ = run(server.url("/moved.xml"))
         lines = out.decode("utf-8").split("\n")
