@@ -6,8 +6,9 @@
 // a sixth of the plugin. These definitions take its place in the link. Out of memory stays
 // std::bad_alloc, which the reader and the worker handle; every other failure stays an exception
 // that no handler below the entry barriers catches, as the library's logic errors were.
-// Code that comes to need another of them fails the link with a multiple definition of this
-// file's throwers: define that one here as well.
+// Plugin code that comes to need another of the library's throwers (std::function's, the
+// threads', a number conversion's) fails the link with a multiple definition of these: define
+// that one here as well, throwing what the library throws unless that pulls the old string in.
 #include <exception>
 #include <new>
 
