@@ -79,6 +79,13 @@ capture $(win_path "$run/skimlet-v2.png")
 hover 108 82
 wait-popup 10000 shown
 capture-screen $(win_path "$run/skimlet-tip.png")
+leave
+# This command takes the garden feed off the server: its header says why, its items stay.
+wait-file 60000 $(win_path "$run/garden-gone")
+broadcast @Skimlet.update
+wait-text 60000 Garden - ERROR: Server answered 404 Not Found
+wait-still 500 30000
+capture $(win_path "$run/skimlet-failed.png")
 stop
 SCRIPT
 "$repo/scripts/wine-run.sh" "$build/host/skimlet-host.exe" "${host_options[@]}" \
@@ -92,6 +99,13 @@ done
 if [ -e "$screenshot" ]; then
     serve_second_version
     touch "$run/v2-served"
+    for tries in $(seq 1 1200); do
+        [ -e "$run/skimlet-tip.png" ] && break
+        kill -0 "$host_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$run/v2/garden-atom.xml"
+    touch "$run/garden-gone"
 fi
 status=0
 wait "$host_pid" || status=$?
@@ -104,5 +118,6 @@ echo
 echo "Screenshot after the first update: $screenshot"
 echo "Screenshot after the news feed's second edition: $run/skimlet-v2.png"
 echo "Screenshot with the tip over an item: $run/skimlet-tip.png"
+echo "Screenshot with the garden feed gone from the server, its items kept: $run/skimlet-failed.png"
 echo "New items announced to the notification stand-in ($run/notifications.log):"
 iconv -f CP1252 -t UTF-8 "$run/notifications.log" | sed 's/^/  /'
