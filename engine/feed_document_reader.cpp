@@ -334,7 +334,7 @@ DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentU
     if (document.Error())
         return DOC_PARSE_ERROR;
     Feed read("", "", false);
-    if (!readFeedElements(document, declaresUtf8(document), documentUrl, read))
+    if (!readFeedElements(document, convertsTexts(document, body), documentUrl, read))
         return DOC_INVALID_FORMAT;
     read.linkCodePage = documentCodePage(document, body);
     feed.takeDocumentFrom(read);
@@ -358,6 +358,10 @@ bool declaresUtf8(const TiXmlDocument& document) {
     const TiXmlNode* first = document.FirstChild();
     const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
     return declaration && equalsIgnoringAsciiCase(declaration->Encoding(), "utf-8");
+}
+
+bool convertsTexts(const TiXmlDocument& document, const char* body) {
+    return startsWithUtf8Mark(body) || declaresUtf8(document);
 }
 
 bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read) {
