@@ -123,6 +123,10 @@ DocumentFacts readDocumentFacts(const char* body) {
         document.Parse(body, nullptr, TIXML_DEFAULT_ENCODING);
         if (document.Error()) {
             facts.parse = DOCUMENT_MALFORMED;
+            // A document that says UTF-8 but is not breaks where TinyXML steps over markup
+            // as the rest of a sequence; the tree read up to the error holds the declaration.
+            if (convertsTexts(document, body))
+                countInvalidSequences(body, facts);
             facts.errorText = document.ErrorDesc();
             // TinyXML counts from 0 internally and answers 0 for a place it never set.
             if (document.ErrorRow() > 0 && document.ErrorCol() > 0) {

@@ -24,7 +24,7 @@ struct DocumentFacts {
     bool utf8Mark = false;  // the body begins with a UTF-8 byte-order mark
     bool convertsTexts = false;
     int32_t unshownCharacters = 0; // of the converted titles and descriptions; they show as "?"
-    // Of a document read as UTF-8: its byte sequences that are no UTF-8, and where the first
+    // Of a document read as UTF-8, parsed or malformed: its byte sequences that are no UTF-8, and where the first
     // lies (rows from 1, columns in bytes from 1).
     int32_t invalidSequences = 0;
     int32_t firstInvalidRow = 0;

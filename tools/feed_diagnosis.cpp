@@ -251,14 +251,16 @@ void addBusyFinding(const ResponseHeader& header, std::vector<Finding>& findings
     else
         return;
     std::string when = "; try again later.";
-    // An HTTP date is 29 bytes; anything much longer is no date a server means.
+    // An HTTP date begins with the day's name and is 29 bytes; anything much longer is no date a
+    // server means.
     constexpr size_t longestDate = 40;
     if (header.retryAfter) {
         const std::string& delay = *header.retryAfter;
         const int64_t seconds = parseLength(delay);
         if (seconds >= 0)
             when = ": it asks to be tried again in " + counted(seconds, "second", "seconds") + ".";
-        else if (!delay.empty() && delay.size() <= longestDate && delay.find('\\') == std::string::npos)
+        else if (!delay.empty() && lowerAscii(delay[0]) >= 'a' && lowerAscii(delay[0]) <= 'z' &&
+                 delay.size() <= longestDate && delay.find('\\') == std::string::npos)
             when = ": it asks to be tried again after " + quoted(delay, 0) + ".";
         else
             when = "; its Retry-After field says no time that can be read, so try again later.";
@@ -473,7 +475,7 @@ void addMarkFinding(const DocumentFacts& document, std::vector<Finding>& finding
 }
 
 void addInvalidUtf8Finding(const DocumentFacts& document, std::vector<Finding>& findings) {
-    if (!document.convertsTexts || document.invalidSequences == 0)
+    if (document.invalidSequences == 0)
         return;
     const bool one = document.invalidSequences == 1;
     findings.push_back({"not_utf8", "The document is read as UTF-8, but " +
@@ -499,8 +501,10 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
                                                     : "There is no document: the file is empty."});
         break;
     case FEED_PARSE_ERROR:
-        if (input.document)
+        if (input.document) {
             addParseFindings(*input.document, input.body, length, findings);
+            addInvalidUtf8Finding(*input.document, findings);
+        }
         if (!utf16)
             addTextBeforeFinding(input.body, length, findings);
         break;
