@@ -6,6 +6,7 @@
 #include "engine/ascii_case.h"
 #include "engine/document_code_page.h"
 #include "engine/location_resolution.h"
+#include "engine/relative_link.h"
 
 #include <cstring>
 
@@ -462,6 +463,165 @@ void addTextBeforeFinding(const char* text, size_t length, std::vector<Finding>&
     findings.push_back({"text_before_document", sentence});
 }
 
+// How far a web page is searched for the link to its feed: the head, which comes first.
+constexpr size_t pageHeadBytes = 65536;
+
+struct PageLink {
+    std::string rel, type, href;
+    bool hasHref = false;
+};
+
+// The attributes of the tag whose name ends at `at`, up to its '>'; false for a tag that the
+// end of the searched bytes cuts, whose values may be cut too.
+bool readTagAttributes(const char* text, size_t length, size_t& at, PageLink& link) {
+    for (;;) {
+        while (at < length && (isWhiteSpace(text[at]) || text[at] == '/'))
+            ++at;
+        if (at >= length)
+            return false;
+        if (text[at] == '>') {
+            ++at;
+            return true;
+        }
+        const size_t nameStart = at;
+        while (at < length && !isWhiteSpace(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/')
+            ++at;
+        std::string name;
+        for (size_t i = nameStart; i < at; ++i)
+            name += lowerAscii(text[i]);
+        while (at < length && isWhiteSpace(text[at]))
+            ++at;
+        std::string value;
+        if (at < length && text[at] == '=') {
+            ++at;
+            while (at < length && isWhiteSpace(text[at]))
+                ++at;
+            if (at >= length)
+                return false;
+            const char quote = text[at];
+            size_t valueStart = at;
+            if (quote == '"' || quote == '\'') {
+                const void* end = std::memchr(text + at + 1, quote, length - at - 1);
+                if (!end)
+                    return false;
+                valueStart = at + 1;
+                at = static_cast<size_t>(static_cast<const char*>(end) - text);
+                value.assign(text + valueStart, at - valueStart);
+                ++at;
+            } else {
+                while (at < length && !isWhiteSpace(text[at]) && text[at] != '>')
+                    ++at;
+                value.assign(text + valueStart, at - valueStart);
+            }
+        }
+        // The first of a repeated attribute counts, as in a browser.
+        if (name == "rel" && link.rel.empty())
+            link.rel = value;
+        else if (name == "type" && link.type.empty())
+            link.type = value;
+        else if (name == "href" && !link.hasHref) {
+            link.href = value;
+            link.hasHref = true;
+        }
+    }
+}
+
+bool hasToken(const std::string& list, const char* token) {
+    const size_t tokenLength = std::strlen(token);
+    for (size_t at = 0; at < list.size();) {
+        while (at < list.size() && isWhiteSpace(list[at]))
+            ++at;
+        size_t end = at;
+        while (end < list.size() && !isWhiteSpace(list[end]))
+            ++end;
+        if (end - at == tokenLength && startsWithIgnoringCase(list.c_str() + at, tokenLength, token))
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// "rss" or "atom" for a link to a feed of that kind, else null.
+const char* feedKind(const PageLink& link) {
+    if (!link.hasHref || !hasToken(link.rel, "alternate"))
+        return nullptr;
+    size_t end = link.type.find(';');
+    if (end == std::string::npos)
+        end = link.type.size();
+    while (end > 0 && isWhiteSpace(link.type[end - 1]))
+        --end;
+    size_t start = 0;
+    while (start < end && isWhiteSpace(link.type[start]))
+        ++start;
+    auto is = [&](const char* type) {
+        return end - start == std::strlen(type) && startsWithIgnoringCase(link.type.c_str() + start, end - start, type);
+    };
+    return is("application/rss+xml") ? "an RSS feed" : is("application/atom+xml") ? "an Atom feed" : nullptr;
+}
+
+// An attribute value as a browser reads its most common reference, "&amp;".
+std::string withoutAmpersandEntities(const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value.compare(i, 5, "&amp;") == 0)
+            i += 4;
+    }
+    return out;
+}
+
+// A web page's head that names its feed in <link rel="alternate" type="application/rss+xml"
+// href="...">, or the Atom type: the first such link, resolved against the page's address as
+// the reader resolves links.
+void addFeedLinkFinding(const char* text, size_t length, const char* pageUrl, std::vector<Finding>& findings) {
+    const size_t searched = length < pageHeadBytes ? length : pageHeadBytes;
+    for (size_t at = 0; at < searched;) {
+        const void* open = std::memchr(text + at, '<', searched - at);
+        if (!open)
+            return;
+        at = static_cast<size_t>(static_cast<const char*>(open) - text);
+        const char* tag = text + at;
+        const size_t left = searched - at;
+        if (startsWithIgnoringCase(tag, left, "<!--")) {
+            const char* end = nullptr;
+            for (size_t i = 4; i + 3 <= left && !end; ++i)
+                if (std::memcmp(tag + i, "-->", 3) == 0)
+                    end = tag + i;
+            if (!end)
+                return;
+            at = static_cast<size_t>(end - text) + 3;
+            continue;
+        }
+        if (startsWithIgnoringCase(tag, left, "</head") || startsWithIgnoringCase(tag, left, "<body"))
+            return;
+        if (!startsWithIgnoringCase(tag, left, "<link") || left < 6 || !(isWhiteSpace(tag[5]) || tag[5] == '/')) {
+            ++at;
+            continue;
+        }
+        at += 5;
+        PageLink link;
+        if (!readTagAttributes(text, searched, at, link))
+            return;
+        const char* kind = feedKind(link);
+        if (!kind)
+            continue;
+        const std::string href = withoutAmpersandEntities(link.href);
+        std::string sentence;
+        if (href.empty() || href.size() > maxValueBytes) {
+            sentence = "The page links to " + std::string(kind) + ", but its address is " +
+                       (href.empty() ? std::string("empty") : counted(static_cast<int64_t>(href.size()), "byte", "bytes") + " long") +
+                       ", which is no address to use.";
+        } else {
+            const std::string address = resolveLink(pageUrl ? pageUrl : "", href.c_str());
+            sentence = "The page links to " + std::string(kind) + " at \"" + printable(address.data(), address.size()) +
+                       "\"" + (isWebAddress(address.c_str()) ? "" : ", relative to the page's own address") +
+                       ": use that address instead.";
+        }
+        findings.push_back({"feed_link", sentence});
+        return;
+    }
+}
+
 // A byte-order mark decides the encoding when the declaration names none, or another one.
 void addMarkFinding(const DocumentFacts& document, std::vector<Finding>& findings) {
     if (!document.utf8Mark || (document.declared && equalsIgnoringAsciiCase(document.encoding.c_str(), "utf-8")))
@@ -507,12 +667,14 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
         }
         if (!utf16)
             addTextBeforeFinding(input.body, length, findings);
+        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
         break;
     case FEED_INVALID_FORMAT:
         if (input.document)
             addFormatFinding(*input.document, findings);
         if (!utf16)
             addTextBeforeFinding(input.body, length, findings);
+        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
         break;
     case FEED_STORED:
         if (input.document) {

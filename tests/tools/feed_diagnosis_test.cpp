@@ -311,10 +311,12 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
     }
 }
 
-// What the diagnosis says of a document read from a file, read as the tool reads it.
-std::vector<Finding> findingsOfDocument(const std::string& body) {
+// What the diagnosis says of a document downloaded from url, or read from a file, read as the
+// tool reads it.
+std::vector<Finding> findingsOfDocument(const std::string& body, const char* url = nullptr) {
     Feed feed("", "", true);
     DiagnosisInput input;
+    input.url = url;
     input.body = body.c_str();
     input.bodySize = body.size();
     input.outcome = readFeedBody(feed, body.c_str(), body.size());
@@ -427,6 +429,51 @@ TEST(Diagnosis, ABusyServerSaysWhenToTryAgain) {
         SCOPED_TRACE(c.response.substr(0, 60));
         EXPECT_EQ(sentence(findingsOf(c.response), "retry_after"), c.text.empty() ? "<none>" : c.text);
     }
+}
+
+TEST(Diagnosis, AWebPageNamesItsFeed) {
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>News</title>\n";
+    const std::string rest = "</head><body><p>Hello</p></body></html>";
+    const struct {
+        std::string head;
+        const char* url;
+        std::string text; // of feed_link, "" for none
+    } cases[] = {
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/dir/page",
+         "The page links to an RSS feed at \"http://a.example/feed.xml\": use that address instead."},
+        // Any letter case and quoting, other tokens in rel, parameters in type, "&amp;" read.
+        {"<LINK title='x' REL='Alternate  home' Type=' Application/Atom+XML; charset=utf-8 ' HREF=atom?a=1&amp;b=2 />",
+         "http://a.example/dir/page", "The page links to an Atom feed at \"http://a.example/dir/atom?a=1&b=2\": use that address instead."},
+        {"<link rel=\"stylesheet\" href=\"s.css\"><link rel=\"alternate\" hreflang=\"de\" type=\"text/html\" href=\"/de\">"
+         "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"https://b.example/rss\">",
+         "http://a.example/", "The page links to an RSS feed at \"https://b.example/rss\": use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\">", nullptr,
+         "The page links to an RSS feed at \"feed.xml\", relative to the page's own address: use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f\x1b[2J\">", "http://a.example/",
+         "The page links to an RSS feed at \"http://a.example/f\\x1b[2J\": use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"\">", "http://a.example/",
+         "The page links to an RSS feed, but its address is empty, which is no address to use."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/" + std::string(3000, 'f') + "\">",
+         "http://a.example/", "The page links to an RSS feed, but its address is 3001 bytes long, which is no address to use."},
+        // Not a feed's link: commented out, without rel or type, in the body, or no link tag.
+        {"<!-- <link rel=\"alternate\" type=\"application/rss+xml\" href=\"/old.xml\"> -->", "http://a.example/", ""},
+        {"<link type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<link rel=\"alternates\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<link rel=\"alternate\" type=\"application/rss+xml2\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<linked rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"</head><body><link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head.substr(0, 80));
+        const std::vector<Finding> findings = findingsOfDocument(page + c.head + rest, c.url);
+        EXPECT_EQ(sentence(findings, "feed_link"), c.text.empty() ? "<none>" : c.text);
+    }
+    // Well-formed XHTML is no feed either; a tag the searched bytes cut is no link.
+    const std::string xhtml = "<html><head><link rel=\"alternate\" type=\"application/rss+xml\" href=\"http://a.example/x.xml\"/></head></html>";
+    EXPECT_EQ(codesIn(findingsOfDocument(xhtml)), (std::vector<std::string>{"root_element", "feed_link"}));
+    const std::string cut = page + std::string(65536 - page.size() - 60, ' ') +
+                            "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">" + rest;
+    EXPECT_EQ(sentence(findingsOfDocument(cut, "http://a.example/"), "feed_link"), "<none>");
 }
 
 } // namespace
