@@ -308,6 +308,9 @@ class Diagnosis(unittest.TestCase):
                           b"<html><body>Busy</body></html>"),
             "/php-warning.xml": ok(b"<br />\n<b>Warning</b>:  Undefined variable $ad in <b>/srv/feed.php</b> on line "
                                    b"<b>3</b><br />\n" + news),
+            "/site/index.html": ok(b'<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>Courier</title>\n'
+                                   b'<link rel="alternate" type="application/rss+xml" title="News" href="../news.xml">\n'
+                                   b"</head><body><p>Welcome</p></body></html>", b"text/html; charset=utf-8"),
             "/utf16.xml": ok(news.decode("utf-8").encode("utf-16")),
             "/latin1-as-utf8.xml": ok(b'<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0"><channel>'
                                       b"<title>Caf\xe9 \xfc ok</title><link>http://a.example/</link></channel></rss>"),
@@ -356,6 +359,8 @@ class Diagnosis(unittest.TestCase):
              {"status_code": 503}, {"retry_after": "tried again in 120 seconds"}),
             (f"http://{BODY_ADDRESS}/php-warning.xml", "invalid_format", ["root_element", "text_before_document"],
              {"root_element": "br"}, {"text_before_document": '94 bytes, beginning "<br />\\x0a<b>Warning</b>:'}),
+            (f"http://{BODY_ADDRESS}/site/index.html", "parse_error", ["content_type", "parse_error", "body_html", "feed_link"],
+             {}, {"feed_link": f'an RSS feed at "http://{BODY_ADDRESS}/news.xml": use that address instead.'}),
             (f"http://{BODY_ADDRESS}/utf16.xml", "parse_error", ["utf16", "zero_byte", "parse_error"], {},
              {"utf16": "little-endian, by its byte-order mark"}),
             (f"http://{BODY_ADDRESS}/latin1-as-utf8.xml", "stored", ["encoding", "not_utf8"],
@@ -430,8 +435,8 @@ class Diagnosis(unittest.TestCase):
              {"root_element": "<atom:feed> makes it an Atom feed, but not of Atom 1.0"}),
             ("other-root.xml", "invalid_format", ["root_element"], {"root_element": "opml"},
              {"root_element": "<opml> is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>)"}),
-            ("web-page.xhtml", "invalid_format", ["root_element"], {"root_element": "html"},
-             {"root_element": "web page"}),
+            ("web-page.xhtml", "invalid_format", ["root_element", "feed_link"], {"root_element": "html"},
+             {"root_element": "web page", "feed_link": '"/rss.xml", relative to the page\'s own address'}),
             ("rss-without-channel.xml", "invalid_format", ["root_element"], {"root_element": "rss"},
              {"root_element": "<channel>"}),
             ("declared-latin1.xml", "stored", ["encoding"], {"encoding": "ISO-8859-1", "unshown_characters": 0},
