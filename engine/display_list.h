@@ -18,6 +18,11 @@ struct DisplayLine {
 
 using DisplayList = std::vector<DisplayLine>;
 
+// The only line while there are no feeds at all, telling the user where to add one.
+constexpr char noFeedsLine[] = "No feeds yet: right-click, Feeds";
+// The only line under the header of a feed that no update has reached yet.
+constexpr char notUpdatedLine[] = "(not updated yet)";
+
 // Refills lines from the feeds, keeping the list's storage: a list that does not grow allocates
-// nothing.
+// nothing. The two hint lines above are item lines without a link, which nothing opens.
 void fillDisplayList(DisplayList& lines, const FeedList& feeds);

@@ -169,8 +169,10 @@ std::unique_ptr<FeedItem> readRssItem(const TiXmlElement& entry, bool convert) {
 // The elements named `name` among the holder's children are the items, and nothing else is (an
 // RDF textinput, an atom:link or a copyright line after the items is no news). Each is dropped
 // from the tree once read, so that the tree and the items never peak together.
-template <class ReadItem> void readItems(TiXmlElement& holder, const char* name, Feed& read, ReadItem readItem) {
-    for (TiXmlElement* entry = holder.FirstChildElement(name); entry;) {
+// A stop ends the reading before the next item.
+template <class ReadItem>
+void readItems(TiXmlElement& holder, const char* name, Feed& read, const AbortFlag& abort, ReadItem readItem) {
+    for (TiXmlElement* entry = holder.FirstChildElement(name); entry && !abort.raised();) {
         read.addItem(readItem(*entry));
         TiXmlElement* next = entry->NextSiblingElement(name);
         holder.RemoveChild(entry);
@@ -306,13 +308,14 @@ std::unique_ptr<FeedItem> readAtomEntry(const TiXmlElement& entry, AtomReading& 
     return item;
 }
 
-void readAtom(TiXmlElement& root, const std::string& prefix, bool convert, const char* documentUrl, Feed& read) {
+void readAtom(TiXmlElement& root, const std::string& prefix, bool convert, const char* documentUrl, Feed& read,
+              const AbortFlag& abort) {
     AtomReading reading = {atomNames(prefix), baseOf(root, documentUrl ? documentUrl : ""), convert, maxResolvedBytes};
     const AtomNames& names = reading.names;
     read.setTitle(atomText(root.FirstChildElement(names.title.c_str()), convert).c_str());
     read.setLink(atomLink(root, reading.base, reading).c_str());
     read.setDescription(atomText(root.FirstChildElement(names.subtitle.c_str()), convert).c_str());
-    readItems(root, names.entry.c_str(), read, [&](const TiXmlElement& entry) { return readAtomEntry(entry, reading); });
+    readItems(root, names.entry.c_str(), read, abort, [&](const TiXmlElement& entry) { return readAtomEntry(entry, reading); });
 }
 
 // The rss root's channel, which holds the items too, or the rdf:RDF root and its channel.
@@ -328,14 +331,17 @@ bool findRssElements(TiXmlDocument& document, TiXmlElement*& channel, TiXmlEleme
 }
 
 // Reads into a feed of its own, so that a failure at any point leaves the caller's feed alone.
-DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentUrl) {
+DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentUrl, const AbortFlag& abort) {
     TiXmlDocument document;
     document.Parse(body, nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
         return DOC_PARSE_ERROR;
     Feed read("", "", false);
-    if (!readFeedElements(document, convertsTexts(document, body), documentUrl, read))
+    // A stop seen between two items leaves the document unread.
+    if (!readFeedElements(document, convertsTexts(document, body), documentUrl, read, abort))
         return DOC_INVALID_FORMAT;
+    if (abort.raised())
+        return DOC_PARSE_ERROR;
     read.linkCodePage = documentCodePage(document, body);
     feed.takeDocumentFrom(read);
     return DOC_STORED;
@@ -343,11 +349,12 @@ DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentU
 
 } // namespace
 
-DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* documentUrl) {
-    if (!xmlWithinLimits(body, documentLimits))
+DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* documentUrl, const AbortFlag& abort) {
+    // TinyXML's parse cannot be stopped once begun (the bounds keep it under half a second).
+    if (!xmlWithinLimits(body, documentLimits) || abort.raised())
         return DOC_PARSE_ERROR;
     try {
-        return readDocument(feed, body, documentUrl);
+        return readDocument(feed, body, documentUrl, abort);
     } catch (const std::bad_alloc&) {
         // The tree and the items read so far are gone with the unwinding.
         return DOC_PARSE_ERROR;
@@ -364,21 +371,22 @@ bool convertsTexts(const TiXmlDocument& document, const char* body) {
     return startsWithUtf8Mark(body) || declaresUtf8(document);
 }
 
-bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read) {
+bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read,
+                      const AbortFlag& abort) {
     TiXmlElement* channel;
     TiXmlElement* holder;
     if (findRssElements(document, channel, holder)) {
         read.setTitle(fieldText(*channel, "title", convert).c_str());
         read.setLink(fieldText(*channel, "link", false).c_str());
         read.setDescription(fieldText(*channel, "description", convert).c_str());
-        readItems(*holder, "item", read, [convert](const TiXmlElement& item) { return readRssItem(item, convert); });
+        readItems(*holder, "item", read, abort, [convert](const TiXmlElement& item) { return readRssItem(item, convert); });
         return true;
     }
     std::string prefix;
     TiXmlElement* root = document.RootElement();
     if (!root || !isAtomRoot(*root, prefix))
         return false;
-    readAtom(*root, prefix, convert, documentUrl, read);
+    readAtom(*root, prefix, convert, documentUrl, read, abort);
     return true;
 }
 

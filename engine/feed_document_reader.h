@@ -2,6 +2,7 @@
 // channel fields and items, converting UTF-8 titles and descriptions to the ANSI code page.
 #pragma once
 
+#include "engine/abort_flag.h"
 #include "engine/feed_model.h"
 #include "engine/xml_guard.h"
 
@@ -34,9 +35,11 @@ constexpr int maxDocumentNodes = 250000;
 constexpr XmlLimits documentLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
 
 // Expects the feed's items to be cleared; changes the feed only when the outcome is DOC_STORED.
-// Memory that runs out while reading gives DOC_PARSE_ERROR. The document's address, when known,
-// is the base of relative Atom links.
-DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* documentUrl = nullptr);
+// Memory that runs out while reading gives DOC_PARSE_ERROR, and so does an abort seen before the
+// parse or between two items (the caller that raised it knows why). The document's address, when
+// known, is the base of relative Atom links.
+DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* documentUrl = nullptr,
+                                 const AbortFlag& abort = AbortFlag::never());
 
 // Only a declaration as the very first node, of the encoding "utf-8" in any letter case, says
 // that titles and descriptions are UTF-8 to be converted.
@@ -52,7 +55,9 @@ bool convertsTexts(const TiXmlDocument& document, const char* body);
 // channel and the items beside it, or the Atom feed root and its entries. False, with `read`
 // untouched, for a document of none of these shapes. The items' elements leave the tree as they
 // are read.
-bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read);
+// A stop ends the reading of items before the next one.
+bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read,
+                      const AbortFlag& abort = AbortFlag::never());
 
 // A newly allocated ANSI text, or null for null; throws std::bad_alloc when memory runs out.
 std::unique_ptr<char[]> utf8ToAnsi(const char* text);

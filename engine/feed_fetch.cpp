@@ -20,10 +20,10 @@ const char* feedStatusText(FeedOutcome outcome) {
     return STATUS_PARSE_ERROR;
 }
 
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url) {
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url, const AbortFlag& abort) {
     if (length == 0)
         return FEED_NO_DATA;
-    switch (readFeedDocument(parsed, body, url)) {
+    switch (readFeedDocument(parsed, body, url, abort)) {
     case DOC_STORED: return FEED_STORED;
     case DOC_PARSE_ERROR: return FEED_PARSE_ERROR;
     case DOC_INVALID_FORMAT: return FEED_INVALID_FORMAT;
@@ -41,7 +41,7 @@ FeedFetch finished(FeedOutcome outcome, int32_t fetchResult, const char* statusT
 
 } // namespace
 
-FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed) {
+FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed, const AbortFlag& abort) {
     const int32_t result = fetcher.fetch(url, feedRequestHeaders);
     if (result != FETCH_OK)
         return finished(FEED_DOWNLOAD_FAILED, result,
@@ -61,6 +61,6 @@ FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed) {
     const int32_t last = fetcher.hopCount() - 1;
     const bool known = last >= 0 && formatUrl(documentUrl, sizeof documentUrl, fetcher.hop(last).address) >= 0;
     const FeedOutcome outcome =
-        readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, known ? documentUrl : url);
+        readFeedBody(parsed, body, length > 0 ? static_cast<size_t>(length) : 0, known ? documentUrl : url, abort);
     return finished(outcome, result, feedStatusText(outcome));
 }

@@ -2,6 +2,7 @@
 // check tool shows it: the outcome, its status text and the feed as read.
 #pragma once
 
+#include "engine/abort_flag.h"
 #include "engine/feed_model.h"
 #include "engine/http_fetcher.h"
 #include "engine/http_response.h"
@@ -29,9 +30,10 @@ const char* feedStatusText(FeedOutcome outcome);
 
 // Reads a body of length bytes into parsed, whose items are expected to be cleared. No bytes at
 // all is no data; a body whose first byte is zero is an empty document, a parse error. Memory
-// that runs out while reading is a parse error too. The body's address, when known, is the base
-// of relative links.
-FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url = nullptr);
+// that runs out while reading is a parse error too, and so is an abort seen while reading. The
+// body's address, when known, is the base of relative links.
+FeedOutcome readFeedBody(Feed& parsed, const char* body, size_t length, const char* url = nullptr,
+                         const AbortFlag& abort = AbortFlag::never());
 
 struct FeedFetch {
     FeedOutcome outcome;
@@ -41,4 +43,4 @@ struct FeedFetch {
 
 // Downloads url with the plugin's request headers and reads the body into parsed. Only a 2xx
 // answer is read as a document; an answer without a status line has no data.
-FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed);
+FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed, const AbortFlag& abort = AbortFlag::never());

@@ -2,7 +2,7 @@
 //
 // The worker holds it only while it changes a feed and has the change reported, and while it
 // copies what it reads of a feed; it never holds it while it downloads, parses or reports new
-// items. The window thread holds it while it reads or changes the feed list, the feeds or the
+// items. A feed's items are changed by the worker alone, so the worker reads them without it. The window thread holds it while it reads or changes the feed list, the feeds or the
 // display list (painting, input, menus, commands, settings read). The lock is not recursive:
 // nothing done under it takes it again. In particular a change made under it only posts its
 // redraw (the worker's, once it has let the lock go), so the painting, which takes the lock,

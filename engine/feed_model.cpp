@@ -9,12 +9,6 @@ Feed::Feed(const char* caption, const char* url, bool isEnabled) : enabled(isEna
     urlText.set(url);
 }
 
-Feed::Feed(const Feed& other) : enabled(false) {
-    items.reserve(other.items.size());
-    for (const auto& item : other.items)
-        items.push_back(std::make_unique<FeedItem>(*item));
-}
-
 void Feed::clearItems() {
     items.clear();
 }
@@ -23,23 +17,16 @@ void Feed::addItem(std::unique_ptr<FeedItem> item) {
     items.push_back(std::move(item));
 }
 
-void Feed::moveItemsFrom(Feed& other) {
-    if (items.empty()) {
-        items.swap(other.items);
-        return;
-    }
-    items.reserve(items.size() + other.items.size());
-    for (auto& item : other.items)
-        items.push_back(std::move(item));
-    other.items.clear();
-}
-
 void Feed::takeDocumentFrom(Feed& other) {
-    moveItemsFrom(other); // the only step that may allocate, so it goes first
+    items.swap(other.items);
     titleText.swap(other.titleText);
     linkText.swap(other.linkText);
     descriptionText.swap(other.descriptionText);
     std::swap(linkCodePage, other.linkCodePage);
+    statusText.release();
+    other.statusText.release();
+    composeHeader();
+    other.composeHeader();
 }
 
 const FeedItem* Feed::findItemByLink(const char* key) const {
@@ -50,10 +37,53 @@ const FeedItem* Feed::findItemByLink(const char* key) const {
     return nullptr;
 }
 
-void Feed::setErrorTitle(const char* statusText) {
+void Feed::setCaption(const char* text) {
+    captionText.set(text);
+    if (!statusText.empty())
+        setErrorTitle(statusText.get());
+    else
+        composeHeader();
+}
+
+void Feed::setTitle(const char* text) {
+    titleText.set(text);
+    statusText.release();
+    composeHeader();
+}
+
+void Feed::setErrorTitle(const char* status) {
     std::string title = captionText.get();
-    title += statusText ? statusText : "";
-    titleText.set(title.c_str());
+    title += status ? status : "";
+    titleText.set(std::move(title));
+    // Copied only now: status may be this feed's own statusText.
+    std::string kept = status ? status : "";
+    statusText.set(std::move(kept));
+    composeHeader();
+}
+
+void Feed::beginUpdate() {
+    updating = true;
+    composeHeader();
+}
+
+void Feed::endUpdate() {
+    updating = false;
+    hasBeenUpdated = true;
+    updatingText.release();
+}
+
+const char* Feed::header() const {
+    if (updating)
+        return updatingText.get();
+    return titleText.empty() ? captionText.get() : titleText.get();
+}
+
+void Feed::composeHeader() {
+    if (!updating)
+        return;
+    std::string text = titleText.empty() ? captionText.get() : titleText.get();
+    text += updatingMark;
+    updatingText.set(std::move(text));
 }
 
 void FeedList::clear() {

@@ -28,6 +28,10 @@ private:
     std::string value;
 };
 
+// What a header line shows after the title while its feed updates: three full stops rather than
+// the ellipsis character, which exists only in some ANSI code pages (0x85 in 1252, a lead byte in 932).
+constexpr char updatingMark[] = "...";
+
 struct FeedItem {
     FeedText title;
     FeedText link; // the item's identity when new items are detected
@@ -37,18 +41,14 @@ struct FeedItem {
 class Feed {
 public:
     Feed(const char* caption, const char* url, bool enabled);
-    // A copy holds copies of the other feed's items only; its texts are empty. The update
-    // worker keeps one as the snapshot of a feed's items before the feed is updated.
-    Feed(const Feed& other);
+    Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
     void clearItems();
     void addItem(std::unique_ptr<FeedItem> item);
-    // Appends the other feed's items, which it no longer holds; nothing changes when memory runs
-    // out, and nothing is allocated when this feed has no items.
-    void moveItemsFrom(Feed& other);
-    // Takes the other feed's title, link, description, links' code page and items (appended), all
-    // or nothing; the other feed gets this feed's earlier texts.
+    // Takes the other feed's title, link, description, links' code page and items in place of its
+    // own, which the other feed gets in exchange; allocates nothing unless one of them is
+    // updating. Neither keeps the status of a failed update.
     void takeDocumentFrom(Feed& other);
     int32_t itemCount() const { return static_cast<int32_t>(items.size()); }
     const FeedItem& itemAt(int32_t position) const { return *items[static_cast<size_t>(position)]; }
@@ -62,14 +62,25 @@ public:
     const char* link() const { return linkText.get(); }
     const char* description() const { return descriptionText.get(); }
 
-    void setCaption(const char* text) { captionText.set(text); }
+    // After a failed update the title follows a new caption at once, the status kept after it.
+    void setCaption(const char* text);
     void setUrl(const char* text) { urlText.set(text); }
-    void setTitle(const char* text) { titleText.set(text); }
+    void setTitle(const char* text);
     void setLink(const char* text) { linkText.set(text); }
     void setDescription(const char* text) { descriptionText.set(text); }
     // The title becomes the caption followed directly by the status text; earlier status
-    // texts do not accumulate.
-    void setErrorTitle(const char* statusText);
+    // texts do not accumulate. The items stay: they are what the feed last read.
+    void setErrorTitle(const char* status);
+
+    // From the start of an update's step for this feed to its end, stored or failed, the header
+    // says that the feed is being updated.
+    void beginUpdate();
+    void endUpdate();
+    // Whether an update's step for this feed has ever ended, stored or failed.
+    bool updatedOnce() const { return hasBeenUpdated; }
+    // The text of the feed's header line: its title, or its caption while it has none, followed
+    // by updatingMark while an update's step for it runs.
+    const char* header() const;
 
     bool enabled;
     int32_t maxItems = 0; // assigned by the creator right after construction
@@ -81,11 +92,17 @@ public:
     uint64_t lastStoredTime = 0;
 
 private:
+    void composeHeader();
+
     FeedText captionText;
     FeedText urlText;
     FeedText titleText;
     FeedText linkText;
     FeedText descriptionText;
+    FeedText statusText;   // the status after the caption in the title; empty unless the last update failed
+    FeedText updatingText; // the header while updating
+    bool updating = false;
+    bool hasBeenUpdated = false;
     std::vector<std::unique_ptr<FeedItem>> items;
 };
 

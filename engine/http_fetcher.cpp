@@ -1,8 +1,8 @@
-// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, and the redirects it leads to.
-// The socket is non-blocking and owned by the fetch alone: every wait is a select of at most
-// waitStepMs that first tests the abort flag, the idle time and the deadline, so no other thread
-// ever touches the socket. The name lookup waits the same way for a thread of its own, which the
-// fetch leaves when it ends.
+// http_fetcher.cpp — one HTTP/1.0 GET at a time on Winsock 1.1, plain or through TLS, and the
+// redirects it leads to. The socket is non-blocking and owned by the fetch alone: every wait is a
+// select of at most waitStepMs that first tests the abort flag, the idle time and the deadline,
+// so no other thread ever touches the socket. The name lookup waits the same way for a thread of
+// its own, which the fetch leaves when it ends.
 #include "engine/http_fetcher.h"
 
 #include "engine/chunked_body.h"
@@ -29,6 +29,19 @@ struct FreeDeleter {
 
 } // namespace
 
+class HttpFetcher::SocketStream final : public ByteStream {
+public:
+    SocketStream(HttpFetcher& fetcher, SOCKET socket) : owner(fetcher), connection(socket) {}
+    int32_t sendAll(const char* bytes, int length) override { return owner.sendSome(connection, bytes, length); }
+    int32_t receiveSome(char* buffer, int capacity, int* received) override {
+        return owner.receiveSome(connection, buffer, capacity, received);
+    }
+
+private:
+    HttpFetcher& owner;
+    SOCKET connection;
+};
+
 HttpFetcher::HttpFetcher(DWORD timeoutMs, DWORD wholeFetchMs) : idleTimeoutMs(timeoutMs), deadlineMs(wholeFetchMs) {
     WSADATA data;
     WSAStartup(MAKEWORD(1, 1), &data);
@@ -42,6 +55,7 @@ HttpFetcher::~HttpFetcher() {
 int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     fetchStartTick = GetTickCount();
     responseLength = 0;
+    lastTlsFailure = TLS_NO_FAILURE;
     if (response)
         response[0] = '\0';
     head = ResponseHead();
@@ -62,8 +76,6 @@ int32_t HttpFetcher::followRedirects(const char* url, const char* extraHeaders) 
         // A hop begins only while no stop is asked for.
         if (abortRequested)
             return FETCH_ABORTED;
-        if (!canAsk(address))
-            return FETCH_UNSUPPORTED_SCHEME;
         FetchHop& hop = hops[hopsAsked++];
         hop.address = address;
         hop.statusCode = 0;
@@ -118,12 +130,6 @@ int32_t HttpFetcher::finishBody() {
     return FETCH_BAD_CHUNKS;
 }
 
-// Secured connections are not spoken yet: an https address is never asked in the clear instead.
-// A redirect there keeps the answer that led to it.
-bool HttpFetcher::canAsk(const UrlParts& address) {
-    return address.scheme == SCHEME_HTTP;
-}
-
 int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders) {
     responseLength = 0;
     if (response)
@@ -146,21 +152,28 @@ int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders)
     std::unique_ptr<char, FreeDeleter> chunk(static_cast<char*>(malloc(receiveChunkSize)));
     if (!chunk)
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be stored without it
-    Socket stream(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (stream.get() == INVALID_SOCKET)
+    Socket connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (connection.get() == INVALID_SOCKET)
         return FETCH_SOCKET_FAILED;
     // Without blocking calls every wait is a select in short steps that watch the abort flag:
     // under Wine neither shutting a socket down nor closing it ends a call blocked on it.
     u_long nonBlocking = 1;
-    if (ioctlsocket(stream.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
+    if (ioctlsocket(connection.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR)
         return FETCH_SOCKET_FAILED;
 
-    int32_t result = connectTo(stream.get(), resolved, address.port);
-    const Connection connection = {stream.get(), address.scheme};
+    int32_t result = connectTo(connection.get(), resolved, address.port);
+    const bool secured = address.scheme == SCHEME_HTTPS;
+    SocketStream plain(*this, connection.get());
+    TlsChannel secure(plain);
+    ByteStream& stream = secured ? static_cast<ByteStream&>(secure) : plain;
+    if (result == FETCH_OK && secured)
+        result = secure.open(address.host);
     if (result == FETCH_OK)
-        result = sendRequest(connection, request, requestLength);
+        result = stream.sendAll(request, requestLength);
     if (result == FETCH_OK)
-        result = receiveResponse(connection, chunk.get());
+        result = receiveResponse(stream, chunk.get());
+    // A renegotiation or a broken record can refuse the server after the handshake too.
+    lastTlsFailure = secure.failure();
     return result;
 }
 
@@ -191,21 +204,13 @@ int32_t HttpFetcher::connectTo(SOCKET connection, in_addr address, u_short port)
     return FETCH_OK;
 }
 
-int HttpFetcher::sendSome(const Connection& connection, const char* bytes, int size) {
-    return send(connection.socket, bytes, size, 0);
-}
-
-int HttpFetcher::receiveSome(const Connection& connection, char* bytes, int size) {
-    return recv(connection.socket, bytes, size, 0);
-}
-
-int32_t HttpFetcher::sendRequest(const Connection& connection, const char* request, int requestLength) {
+int32_t HttpFetcher::sendSome(SOCKET connection, const char* bytes, int length) {
     DWORD progressTick = GetTickCount();
     int offset = 0;
-    while (offset < requestLength) {
+    while (offset < length) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int sent = sendSome(connection, request + offset, requestLength - offset);
+        int sent = send(connection, bytes + offset, length - offset, 0);
         if (sent > 0) {
             offset += sent;
             progressTick = GetTickCount();
@@ -213,7 +218,7 @@ int32_t HttpFetcher::sendRequest(const Connection& connection, const char* reque
         }
         if (sent == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK)
             return FETCH_SEND_FAILED;
-        switch (waitUntilReady(connection.socket, WAIT_FOR_SEND, progressTick)) {
+        switch (waitUntilReady(connection, WAIT_FOR_SEND, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
         case STEP_TIMED_OUT: return timedOut();
@@ -223,28 +228,38 @@ int32_t HttpFetcher::sendRequest(const Connection& connection, const char* reque
     return FETCH_OK;
 }
 
-// The peer closing, or a receive failing, ends the response with what has arrived.
-int32_t HttpFetcher::receiveResponse(const Connection& connection, char* chunk) {
+// The peer closing, or a receive failing, ends the stream with what has arrived.
+int32_t HttpFetcher::receiveSome(SOCKET connection, char* buffer, int capacity, int* received) {
+    *received = 0;
     DWORD progressTick = GetTickCount();
     for (;;) {
         if (abortRequested)
             return FETCH_ABORTED;
-        int received = receiveSome(connection, chunk, receiveBlockSize);
-        if (received > 0) {
-            if (!appendToResponse(chunk, received)) {
-                discardResponse();
-                return FETCH_RESPONSE_TOO_LARGE;
-            }
-            progressTick = GetTickCount();
-            continue;
-        }
-        if (received == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+        int count = recv(connection, buffer, capacity, 0);
+        if (count > 0) {
+            *received = count;
             return FETCH_OK;
-        switch (waitUntilReady(connection.socket, WAIT_FOR_RECEIVE, progressTick)) {
+        }
+        if (count == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+            return FETCH_OK;
+        switch (waitUntilReady(connection, WAIT_FOR_RECEIVE, progressTick)) {
         case STEP_READY: break;
         case STEP_ABORTED: return FETCH_ABORTED;
         case STEP_TIMED_OUT: return timedOut();
         case STEP_FAILED: return FETCH_OK;
+        }
+    }
+}
+
+int32_t HttpFetcher::receiveResponse(ByteStream& stream, char* chunk) {
+    for (;;) {
+        int received = 0;
+        const int32_t result = stream.receiveSome(chunk, receiveBlockSize, &received);
+        if (result != FETCH_OK || received == 0)
+            return result;
+        if (!appendToResponse(chunk, received)) {
+            discardResponse();
+            return FETCH_RESPONSE_TOO_LARGE;
         }
     }
 }

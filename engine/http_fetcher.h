@@ -1,15 +1,17 @@
 // http_fetcher.h — a minimal HTTP/1.0 client on Windows Sockets 1.1: one GET at a time to the
-// address's port, redirects followed, the final response kept in memory with a chunked body
-// decoded. Another thread may abort a fetch in progress; a peer (or name server) that falls
-// silent ends it after the idle time, and a fetch that takes longer than its deadline in all
-// ends then, however it keeps receiving.
+// address's port, in the clear for http and through TLS for https, redirects followed, the final
+// response kept in memory with a chunked body decoded. Another thread may abort a fetch in
+// progress; a peer (or name server) that falls silent ends it after the idle time, and a fetch
+// that takes longer than its deadline in all ends then, however it keeps receiving.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include "engine/byte_stream.h"
 #include "engine/http_request.h"
 #include "engine/http_response.h"
+#include "engine/tls_channel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +33,11 @@ enum FetchResult : int32_t {
     FETCH_TIMED_OUT = -9,
     // The whole fetch, from its start to the last byte, took longer than the deadline.
     FETCH_DEADLINE_PASSED = -10,
-    // A scheme other than http and https, or an https address, which this client cannot ask yet.
+    // The secure connection could not be made or broke down (tlsFailure() is TLS_PROTOCOL).
+    FETCH_TLS_FAILED = -11,
+    // The server's certificate failed validation; tlsFailure() says which check.
+    FETCH_CERTIFICATE_REFUSED = -12,
+    // A scheme other than http and https.
     FETCH_UNSUPPORTED_SCHEME = -20,
     // A redirect back to an address already asked, or a sixth redirect.
     FETCH_TOO_MANY_REDIRECTS = -21,
@@ -90,28 +96,25 @@ public:
     int32_t responseSize() const { return responseLength; }
     // Frees the response storage; the next fetch allocates it anew.
     void discardResponse();
+    // Why the last fetch's secure connection was refused; TLS_NO_FAILURE for any other outcome.
+    TlsFailure tlsFailure() const { return lastTlsFailure; }
 
 private:
     enum Readiness { STEP_READY, STEP_ABORTED, STEP_TIMED_OUT, STEP_FAILED };
     enum WaitFor { WAIT_FOR_CONNECT, WAIT_FOR_SEND, WAIT_FOR_RECEIVE };
 
-    // The connection of one exchange. Its byte steps are sendSome and receiveSome alone, so that
-    // a secured connection can wrap the same non-blocking socket and keep every wait below.
-    struct Connection {
-        SOCKET socket;
-        UrlScheme scheme;
-    };
+    // The socket's own steps, which the TLS channel wraps for an https address: the request and
+    // the response loop go through the one stream, and every wait below holds for both.
+    class SocketStream;
 
     int32_t followRedirects(const char* url, const char* extraHeaders);
     bool askedBefore(const UrlParts& address) const;
-    static bool canAsk(const UrlParts& address);
     int32_t exchange(const UrlParts& address, const char* extraHeaders);
     int32_t finishBody();
     int32_t connectTo(SOCKET connection, in_addr address, u_short port);
-    int32_t sendRequest(const Connection& connection, const char* request, int requestLength);
-    int32_t receiveResponse(const Connection& connection, char* chunk);
-    int sendSome(const Connection& connection, const char* bytes, int size);
-    int receiveSome(const Connection& connection, char* bytes, int size);
+    int32_t sendSome(SOCKET connection, const char* bytes, int length);
+    int32_t receiveSome(SOCKET connection, char* buffer, int capacity, int* received);
+    int32_t receiveResponse(ByteStream& stream, char* chunk);
     // Waits in short steps until the socket is ready, the abort flag is set, idleTimeoutMs have
     // passed since sinceTick, or the fetch's deadline has passed.
     Readiness waitUntilReady(SOCKET connection, WaitFor what, DWORD sinceTick) const;
@@ -126,6 +129,7 @@ private:
     char* response = nullptr;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;
+    TlsFailure lastTlsFailure = TLS_NO_FAILURE;
     const DWORD idleTimeoutMs;
     const DWORD deadlineMs;
     DWORD fetchStartTick = 0; // when the fetch in progress began

@@ -141,6 +141,30 @@ private:
     Handle thread;
 };
 
+// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated.
+// Release is a function object type that takes the object.
+template <class T, class Release> class SystemObject {
+public:
+    SystemObject() = default;
+    ~SystemObject() { reset(); }
+    SystemObject(const SystemObject&) = delete;
+    SystemObject& operator=(const SystemObject&) = delete;
+    T get() const { return object; }
+    // For a call that hands the object out through a pointer; whatever was held is released first.
+    T* receive() {
+        reset();
+        return &object;
+    }
+    void reset(T fresh = nullptr) {
+        if (object)
+            Release()(object);
+        object = fresh;
+    }
+
+private:
+    T object = nullptr;
+};
+
 // A thread that its starter may stop waiting for and leave running, in a library that may be
 // unloaded meanwhile: the thread holds a reference of its own on the library that holds its
 // entry, taken before the thread exists and given back by the thread itself as its last act

@@ -7,6 +7,7 @@
 #include "engine/http_fetcher.h"
 #include "engine/update_worker.h"
 
+#include "engine/abort_flag.h"
 #include "engine/exception_barrier.h"
 #include "engine/feed_fetch.h"
 #include "engine/feed_lock.h"
@@ -36,8 +37,14 @@ bool stopWaiting = false;
 bool startDeferred = false;
 bool shutdownBegun = false; // from beginUpdateShutdown until the next start of the plugin
 FetcherSlot current;
+// Raised by a stop, lowered before a run's thread starts: the steps' long loops look at it.
+AbortFlag stopAsked;
 // What the latest run works on; written only while no worker thread exists.
 UpdateRun run = {nullptr, false, nullptr};
+
+// However many items are new, one update announces at most this many of a feed, and no more than
+// the feed's "maxItems": a notification plugin shows each one, and a stop waits for each one.
+constexpr int32_t maxAnnouncedPerFeed = 20;
 
 void publishFetcher(HttpFetcher* fetcher) {
     SectionHold hold(current.lock);
@@ -55,16 +62,11 @@ public:
     FetcherPublication& operator=(const FetcherPublication&) = delete;
 };
 
-// What one feed's step leaves to announce: positions of the feed's new items.
-struct NewItems {
-    std::string caption;
-    std::vector<int32_t> positions;
-};
-
-void setErrorAndReport(int32_t position, const char* statusText) {
+void endStepFailed(Feed& feed, const char* statusText) {
     {
         FeedLock lock;
-        run.feeds->at(position).setErrorTitle(statusText);
+        feed.endUpdate();
+        feed.setErrorTitle(statusText);
         run.report->feedsChanged();
     }
     run.report->showChanges();
@@ -76,84 +78,101 @@ uint64_t currentFileTime() {
     return (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
 }
 
-// One feed's step after a successful read. The search for new links runs outside the lock, on
-// what only this thread holds; only the storing is exclusive.
-void storeDocument(int32_t position, const LinkIndex* previousLinks, Feed& parsed, NewItems& newItems) {
-    if (previousLinks && !previousLinks->empty()) {
-        for (int32_t i = 0; i < parsed.itemCount(); ++i) {
-            if (!previousLinks->contains(parsed.itemAt(i).link.get()))
-                newItems.positions.push_back(i);
-        }
+// Positions of the parsed items whose links the feed lacked, in document order, at most limit of
+// them. The feed's items change only on this thread, so they are read without the lock. False
+// when the abort came first.
+bool findNewItems(const Feed& feed, const Feed& parsed, int32_t limit, std::vector<int32_t>& positions) {
+    LinkIndex previousLinks;
+    if (!previousLinks.indexLinksOf(feed, stopAsked))
+        return false;
+    if (previousLinks.empty())
+        return true;
+    for (int32_t i = 0; i < parsed.itemCount() && static_cast<int32_t>(positions.size()) < limit; ++i) {
+        if (stopAsked.raised())
+            return false;
+        if (!previousLinks.contains(parsed.itemAt(i).link.get()))
+            positions.push_back(i);
     }
+    return true;
+}
+
+// Only the storing is exclusive; the items it replaces leave with parsed, destroyed after the
+// lock is let go. Gives the caption that the new items are announced with.
+std::string storeDocument(Feed& feed, Feed& parsed) {
+    std::string caption;
     {
         FeedLock lock;
-        Feed& feed = run.feeds->at(position);
+        feed.endUpdate();
         feed.takeDocumentFrom(parsed);
         feed.lastStoredTime = currentFileTime();
         run.report->feedsChanged();
-        if (!newItems.positions.empty())
-            newItems.caption = feed.caption();
+        caption = feed.caption();
     }
     run.report->showChanges();
+    return caption;
 }
 
-// Each item's title is copied under the lock from the stored item and reported outside it.
-void announce(int32_t position, const NewItems& newItems) {
-    for (int32_t item : newItems.positions) {
+// Each item's title is copied under the lock from the stored item and reported outside it. False
+// when the abort came first.
+bool announce(const Feed& feed, const std::string& caption, const std::vector<int32_t>& positions) {
+    for (int32_t item : positions) {
+        if (stopAsked.raised())
+            return false;
         std::string title;
         {
             FeedLock lock;
-            // The feeds outlive the run (a settings read waits for it); checked all the same.
-            if (position >= run.feeds->count() || item >= run.feeds->at(position).itemCount())
-                return;
-            title = run.feeds->at(position).itemAt(item).title.get();
+            if (item >= feed.itemCount())
+                return true;
+            title = feed.itemAt(item).title.get();
         }
-        run.report->newItem(newItems.caption.c_str(), title.c_str());
+        run.report->newItem(caption.c_str(), title.c_str());
     }
+    return true;
 }
 
 enum class StepEnd { next, last, aborted };
 
-// One enabled feed's step, from its snapshot to its announcements.
+// One enabled feed's step, from marking its header to its announcements. The feed keeps the
+// items it last read until a new document replaces them, and after a failure too.
 StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
-    // Only the links of the items before the update are ever asked for, and only when new items
-    // are announced: the items move out of the feed (no copy), and only their links are kept.
-    // Whether kept or not, the items are destroyed after the lock is let go.
-    Feed snapshot("", "", false);
+    Feed* feed = nullptr; // outlives the run: a settings read stops it before replacing the feeds
     std::string url;
+    int32_t announceLimit = 0;
     {
         FeedLock lock;
         if (position >= run.feeds->count())
             return StepEnd::last;
-        Feed& feed = run.feeds->at(position);
-        if (!feed.enabled)
+        feed = &run.feeds->at(position);
+        if (!feed->enabled)
             return StepEnd::next;
-        url = feed.url();
-        snapshot.moveItemsFrom(feed);
+        url = feed->url();
+        announceLimit = feed->maxItems < 0 ? 0 : feed->maxItems;
+        if (announceLimit > maxAnnouncedPerFeed)
+            announceLimit = maxAnnouncedPerFeed;
+        feed->beginUpdate();
         run.report->feedsChanged();
     }
     run.report->showChanges();
     try {
-        LinkIndex previousLinks;
-        if (run.announce)
-            previousLinks.takeLinksOf(snapshot);
-        else
-            snapshot.clearItems();
-
         Feed parsed("", "", true);
-        const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed);
+        const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed, stopAsked);
         if (fetched.outcome != FEED_STORED) {
-            setErrorAndReport(position, fetched.statusText);
-            return fetched.fetchResult == FETCH_ABORTED ? StepEnd::aborted : StepEnd::next;
+            // A stop while reading ends the run as one while downloading does.
+            const bool aborted = fetched.fetchResult == FETCH_ABORTED || stopAsked.raised();
+            endStepFailed(*feed, aborted && fetched.fetchResult == FETCH_OK ? feedStatusText(FEED_DOWNLOAD_FAILED)
+                                                                            : fetched.statusText);
+            return aborted ? StepEnd::aborted : StepEnd::next;
         }
-        NewItems newItems;
-        storeDocument(position, run.announce ? &previousLinks : nullptr, parsed, newItems);
-        announce(position, newItems);
+        std::vector<int32_t> newItems;
+        const bool searched = !run.announce || announceLimit == 0 || findNewItems(*feed, parsed, announceLimit, newItems);
+        const std::string caption = storeDocument(*feed, parsed);
+        if (!searched || !announce(*feed, caption, newItems))
+            return StepEnd::aborted;
     } catch (const std::bad_alloc&) {
         // Out of memory: what the step built is gone with the unwinding; the response storage
         // goes too, and the run carries on with the next feed.
         fetcher.discardResponse();
-        setErrorAndReport(position, feedStatusText(FEED_PARSE_ERROR));
+        endStepFailed(*feed, feedStatusText(FEED_PARSE_ERROR));
     }
     return StepEnd::next;
 }
@@ -196,6 +215,7 @@ void startUpdate(const UpdateRun& nextRun) {
         SectionHold hold(current.lock);
         current.stopRequested = false;
     }
+    stopAsked.lower();
     if (!workerThread.start(runUpdate, nullptr))
         running = false;
 }
@@ -209,6 +229,7 @@ void stopUpdate() {
         if (current.fetcher)
             current.fetcher->abort();
     }
+    stopAsked.raise();
     // A stop delivered by another stop's wait (a shutdown) must not return before the worker
     // has ended either, but the handle stays with the outer wait, which is still using it.
     if (stopWaiting) {

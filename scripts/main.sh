@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds everything, serves the bundled sample feeds from the project's nginx on
-# 127.0.0.1:80 and runs Skimlet.dll in the development host with the bundled settings
-# (samples/demo/), as a user sees it. Halfway through, the server switches to a second version
+# 127.0.0.1:80 and :443 (the science feed is asked over https only, the news feed through a
+# redirect from http to https), and runs Skimlet.dll in the development host with the bundled
+# settings (samples/demo/), as a user sees it. Halfway through, the server switches to a second version
 # of the news feed, so that the next update announces its new items to the notification
 # stand-in. With a display of your own (DISPLAY set) the window stays up until you close the
 # host's window; without one it runs under Xvfb, saves screenshots and exits.
@@ -26,7 +27,7 @@ cp "$repo"/samples/*.xml "$run/v2/"
 cp "$repo/samples/v2/news-rss.xml" "$run/v2/"
 ln -s v1 "$run/served"
 cp "$build/plugin/Skimlet.dll" "$run/plugin/"
-sed "s|http://127\.0\.0\.1/|http://$SKIMLET_NGINX_ADDRESS/|" "$repo/samples/demo/Skimlet.rc" >"$run/plugin/Skimlet.rc"
+sed "s|://127\.0\.0\.1/|://$SKIMLET_NGINX_ADDRESS/|" "$repo/samples/demo/Skimlet.rc" >"$run/plugin/Skimlet.rc"
 
 win_path() { local path=${1//\//\\}; echo "Z:$path"; }
 # Every request sees one version or the other: the link is replaced in one rename.

@@ -1,5 +1,6 @@
 # Sourced by the test and main-job commands: one Xvfb display, one wineserver with Wine's
-# services already up, and the project's nginx on 127.0.0.1:80, all stopped by session_stop.
+# services already up and the test certificate authority trusted, and the project's nginx on
+# 127.0.0.1:80 and :443 (with the TLS test servers), all stopped by session_stop.
 # Wine's background services inherit the output of the program that starts them, so they are
 # started here with output not captured; otherwise CTest waits for their pipes to close.
 
@@ -7,6 +8,7 @@ session_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 session_build=${SKIMLET_BUILD_DIR:-$session_repo/build}
 session_xvfb_pid=
 session_nginx_started=
+session_certificates="$session_build/tls"
 # Tests read the server's address from here; two checkouts on one machine use two addresses.
 export SKIMLET_NGINX_ADDRESS=${SKIMLET_NGINX_ADDRESS:-127.0.0.1}
 
@@ -54,19 +56,48 @@ session_start_wine() {
     local ready="$session_build/desktop-keeper.ready"
     rm -f "$ready"
     wine "$session_build/tests/desktop_keeper.exe" "$(winepath -w "$ready")" </dev/null >/dev/null 2>&1 &
+    local started=
     for _ in $(seq 600); do
-        [ -f "$ready" ] && return 0
+        [ -f "$ready" ] && { started=1; break; }
         sleep 0.1
     done
-    echo "session: Wine's desktop did not start" >&2
-    return 1
+    if [ -z "$started" ]; then
+        echo "session: Wine's desktop did not start" >&2
+        return 1
+    fi
+    session_make_certificates || return 1
+    if ! wine "$session_build/tests/trust_test_ca.exe" "$(winepath -w "$session_certificates/ca.der")" \
+        </dev/null >/dev/null 2>"$session_build/trust_test_ca.log"; then
+        echo "session: the test certificate authority was not trusted: $(cat "$session_build/trust_test_ca.log")" >&2
+        return 1
+    fi
+}
+
+# Made once per build tree; the prefix trusts the authority from session_start_wine on.
+session_make_certificates() {
+    bash "$session_repo/scripts/test-certificates.sh" "$session_certificates" "$SKIMLET_NGINX_ADDRESS" || {
+        echo "session: the test certificates could not be made" >&2
+        return 1
+    }
 }
 
 session_start_nginx() {
     local root=${1:-$session_repo/samples}
     local dir="$session_build/nginx"
     mkdir -p "$dir/tmp"
-    sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" "$session_repo/scripts/nginx.conf" >"$dir/nginx.conf"
+    session_make_certificates || return 1
+    # The benchmark's bodies, served on both ports of the TLS test server.
+    mkdir -p "$dir/bulk"
+    # Not a pipe: under pipefail, yes ended by head's closing would fail the session.
+    [ -f "$dir/bulk/2m.xml" ] || head -c 2097152 < <(yes 'abcdefghijklmnopqrstuvwxy') >"$dir/bulk/2m.xml"
+    [ -f "$dir/bulk/100k.xml" ] || head -c 102400 "$dir/bulk/2m.xml" >"$dir/bulk/100k.xml"
+    : >"$dir/bulk/empty.xml"
+    local conf
+    for conf in nginx nginx-tls; do
+        sed -e "s|@ROOT@|$root|g" -e "s|@DIR@|$dir|g" -e "s|@ADDR@|$SKIMLET_NGINX_ADDRESS|g" \
+            -e "s|@TLS@|$session_certificates|g" -e "s|@SESSION_SERVERS@|include $dir/nginx-tls.conf;|" \
+            "$session_repo/scripts/$conf.conf" >"$dir/$conf.conf"
+    done
     nginx -c "$dir/nginx.conf" -p "$dir" </dev/null
     session_nginx_started=1
 }

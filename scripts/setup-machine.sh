@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 machine to the state the build and the tests need: MinGW-w64 for i686,
 # 32-bit Wine, Xvfb, CMake, nginx, GoogleTest sources, TinyXML's Debian source package with
-# Debian's patches applied, and clang with its sanitizer and fuzzer runtimes (the fuzz tests).
+# Debian's patches applied, clang with its sanitizer and fuzzer runtimes (the fuzz tests),
+# openssl (the test certificates) and 32-bit GnuTLS, which Wine's SChannel speaks TLS through.
 # Idempotent: on a ready machine it only checks and returns.
 set -euo pipefail
 
@@ -9,17 +10,17 @@ DEPS_DIR=${SKIMLET_DEPS_DIR:-/opt/skimlet-deps}
 TINYXML_DIR="$DEPS_DIR/tinyxml"
 
 need_packages=(g++-mingw-w64-i686 cmake xvfb nginx-light googletest wine wine32:i386 python3 zip unzip
-    clang libclang-rt-14-dev llvm)
+    clang libclang-rt-14-dev llvm openssl libgnutls30:i386)
 
 ready() {
     command -v i686-w64-mingw32-g++-posix >/dev/null &&
     command -v wine >/dev/null &&
     command -v Xvfb >/dev/null && command -v cmake >/dev/null && command -v nginx >/dev/null &&
-    command -v zip >/dev/null &&
+    command -v zip >/dev/null && command -v openssl >/dev/null &&
     command -v clang++ >/dev/null && command -v llvm-symbolizer >/dev/null &&
     dpkg -s libclang-rt-14-dev >/dev/null 2>&1 &&
     [ -f /usr/src/googletest/CMakeLists.txt ] && [ -f "$TINYXML_DIR/tinyxml.cpp" ] &&
-    dpkg -s wine32:i386 >/dev/null 2>&1
+    dpkg -s wine32:i386 >/dev/null 2>&1 && dpkg -s libgnutls30:i386 >/dev/null 2>&1
 }
 
 if ready; then

@@ -147,11 +147,14 @@ std::string quoted(const std::string& value, size_t cutLength) {
            " long)";
 }
 
-const char* fetchFailure(int32_t result) {
+// port is 0 when the address did not split.
+std::string fetchFailure(int32_t result, uint16_t port) {
     switch (result) {
     case FETCH_SOCKET_FAILED: return "No network socket could be made.";
     case FETCH_RESOLVE_FAILED: return "The server's name did not resolve to an address.";
-    case FETCH_CONNECT_FAILED: return "No server took the connection.";
+    case FETCH_CONNECT_FAILED:
+        return port ? "No server took the connection on port " + std::to_string(port) + "."
+                    : std::string("No server took the connection.");
     case FETCH_SEND_FAILED: return "The request could not be sent.";
     case FETCH_ABORTED: return "The download was stopped.";
     case FETCH_URL_REFUSED:
@@ -161,7 +164,8 @@ const char* fetchFailure(int32_t result) {
     case FETCH_TIMED_OUT: return "The server, or the name server asked for its address, fell silent for 60 seconds.";
     case FETCH_DEADLINE_PASSED: return "The download took longer than the 3 minutes Skimlet gives one in all.";
     case FETCH_UNSUPPORTED_SCHEME:
-        return "The address's scheme is not supported: Skimlet reads only http:// addresses (and feed:// ones).";
+        return "The address's scheme is not supported: Skimlet reads only http:// and https:// addresses (and "
+               "feed: ones).";
     case FETCH_TOO_MANY_REDIRECTS:
         return "The redirects lead in a circle, or on past the five that Skimlet follows.";
     case FETCH_REDIRECT_REFUSED:
@@ -173,9 +177,36 @@ const char* fetchFailure(int32_t result) {
     return "The download failed.";
 }
 
+// Which check refused the secure connection, as the fetcher kept it.
+Finding tlsFinding(TlsFailure why, const char* host) {
+    switch (why) {
+    case TLS_UNTRUSTED:
+        return {"certificate_untrusted", "The server's certificate is not trusted: it does not lead to a root "
+                                         "certificate Windows trusts, or it is not meant for a web server."};
+    case TLS_EXPIRED:
+        return {"certificate_expired", "The server's certificate has expired or is not valid yet; if the "
+                                       "computer's date is right, the site has to renew it."};
+    case TLS_WRONG_NAME:
+        return {"certificate_wrong_name", "The server's certificate was issued for another name than \"" +
+                                              printable(host, std::strlen(host)) + "\": the address may be wrong."};
+    case TLS_PROTOCOL:
+    case TLS_NO_FAILURE: break;
+    }
+    return {"tls_failed", "The secure connection (TLS) to the server failed: it speaks no TLS on its port, or no "
+                          "version of it that Windows offers, or it broke the connection off."};
+}
+
 void addAddressFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
-    if (input.fetchResult != FETCH_OK)
-        findings.push_back({"download_failed", fetchFailure(input.fetchResult)});
+    if (input.fetchResult == FETCH_OK)
+        return;
+    // The failure belongs to the last address asked, which a redirect may have led to.
+    const char* asked = input.answeredUrl ? input.answeredUrl : input.url;
+    UrlParts parts;
+    const bool split = asked && splitUrl(asked, parts) == SPLIT_OK;
+    if (split && (input.fetchResult == FETCH_TLS_FAILED || input.fetchResult == FETCH_CERTIFICATE_REFUSED))
+        findings.push_back(tlsFinding(input.tlsFailure, parts.host));
+    else
+        findings.push_back({"download_failed", fetchFailure(input.fetchResult, split ? parts.port : 0)});
 }
 
 bool isXmlType(const std::string& contentType) {
@@ -207,10 +238,13 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
                                                 " long, beginning \"" + *header.location +
                                                 "...\", so there is no whole address to give Skimlet."});
         } else {
-            const std::string address = locationAddress(header, input.answeredUrl ? input.answeredUrl : input.url);
-            if (startsWithIgnoringCase(address.c_str(), address.size(), "https:"))
-                findings.push_back({"redirect_to_https", "The server redirects to the https address \"" + address +
-                                                             "\", which Skimlet cannot fetch: it speaks only plain HTTP."});
+            const char* answered = input.answeredUrl ? input.answeredUrl : input.url;
+            const std::string address = locationAddress(header, answered);
+            if (startsWithIgnoringCase(answered, answered ? std::strlen(answered) : 0, "https:") &&
+                startsWithIgnoringCase(address.c_str(), address.size(), "http:"))
+                findings.push_back({"redirect", "The server redirects from https to the plain http address \"" +
+                                                    address + "\", which Skimlet refuses: the feed would come "
+                                                              "unsecured."});
             else
                 findings.push_back({"redirect", "The server redirects to \"" + address + "\"."});
         }

@@ -54,6 +54,7 @@ struct DiagnosisInput {
     const char* url = nullptr; // null for a document read from a file
     const char* answeredUrl = nullptr; // the address whose answer response holds, after redirects; url when null
     int32_t fetchResult = FETCH_OK;
+    TlsFailure tlsFailure = TLS_NO_FAILURE; // the fetcher's, for FETCH_TLS_FAILED and FETCH_CERTIFICATE_REFUSED
     const char* response = "";  // a download's whole response
     size_t responseSize = 0;
     const char* body = "";      // the document's bytes, zero-terminated

@@ -32,6 +32,7 @@ struct Check {
     std::string statusText; // what the plugin shows after the caption
     std::string answeredUrl; // the address whose answer response holds
     std::vector<std::pair<std::string, int32_t>> asked; // each address asked, printable, and its status
+    TlsFailure tlsFailure = TLS_NO_FAILURE;
     std::string response;  // a download's whole response, header block included
     size_t bodyOffset = 0; // where the document begins in response
     size_t bodySize = 0;   // the document's bytes, as downloaded or read from the file
@@ -55,6 +56,7 @@ Check checkUrl(Feed& feed, const char* url) {
         check.answeredUrl = address;
         check.asked.emplace_back(printable(address, std::strlen(address)), fetcher.hop(i).statusCode);
     }
+    check.tlsFailure = fetcher.tlsFailure();
     check.response.assign(fetcher.responseData(), static_cast<size_t>(fetcher.responseSize()));
     int32_t bodyLength = 0;
     fetcher.responseBody(&bodyLength);
@@ -73,6 +75,7 @@ void diagnose(Check& check, const char* url, const char* body, size_t bodySize) 
     input.url = url;
     input.answeredUrl = check.answeredUrl.empty() ? url : check.answeredUrl.c_str();
     input.fetchResult = check.fetchResult;
+    input.tlsFailure = check.tlsFailure;
     input.response = check.response.c_str();
     input.responseSize = check.response.size();
     input.body = body;

@@ -26,6 +26,9 @@ void fillFeedList(int feeds, int items) {
                                   "the weather, shipping and the cost of energy.");
             feed->addItem(std::move(item));
         }
+        // As an update leaves a feed that it has read.
+        feed->beginUpdate();
+        feed->endUpdate();
         list.append(std::move(feed));
     }
 }

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     bool ok = benchDocumentReading();
     ok = benchNewItemCheck() && ok;
     ok = benchFetching() && ok;
+    ok = benchSecureFetching() && ok;
     ok = benchDisplayList() && ok;
     ok = benchPainting() && ok;
     ok = benchWindowThread() && ok;

@@ -5,6 +5,7 @@
 bool benchDocumentReading();
 bool benchNewItemCheck();
 bool benchFetching();
+bool benchSecureFetching();
 bool benchDisplayList();
 bool benchPainting();
 bool benchWindowThread();

@@ -1,6 +1,7 @@
 // fetch_bench.cpp — HttpFetcher downloading large bodies from a loopback server in this program:
 // time and throughput per fetch, and the memory the response storage holds; one body comes in
-// chunks, which the fetch decodes in place.
+// chunks, which the fetch decodes in place; https beside http from the session's nginx, the
+// handshake, and how long an abort takes to end a TLS fetch.
 #include "bench_sections.h"
 
 #include "bench_measure.h"
@@ -8,12 +9,16 @@
 #include "engine/feed_request.h"
 #include "engine/http_fetcher.h"
 #include "tests/support/loopback_listener.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/test_addresses.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -201,5 +206,125 @@ bool benchFetching() {
                     megabytes(static_cast<double>(afterAll) - static_cast<double>(afterFirst)), timing.runs,
                     timing.bestMs, timing.runs);
     }
+    return ok;
+}
+
+namespace {
+
+// The session's nginx serves the same bodies on both ports of this address (scripts/nginx-tls.conf,
+// bodies made by scripts/session.sh), and trickles them from /bulk/slow/.
+const char tlsServer[] = "127.0.0.80";
+
+struct Download {
+    const char* label;
+    const char* path;
+    size_t size;
+};
+
+// One fetcher, as in an update run; false when a fetch failed or came short.
+bool fetchWhole(HttpFetcher& fetcher, const std::string& url, size_t size) {
+    int32_t length = 0;
+    const int32_t result = fetcher.fetch(url.c_str(), feedRequestHeaders);
+    fetcher.responseBody(&length);
+    return result == FETCH_OK && static_cast<size_t>(length) == size;
+}
+
+struct AbortedFetch {
+    HttpFetcher* fetcher;
+    const char* url;
+    int32_t result;
+    long long returnedAt;
+};
+
+DWORD WINAPI runAbortedFetch(void* argument) {
+    AbortedFetch& call = *static_cast<AbortedFetch*>(argument);
+    call.result = call.fetcher->fetch(call.url, feedRequestHeaders);
+    call.returnedAt = counterNow();
+    return 0;
+}
+
+// The longest time from an abort to the fetch's return, over aborts at several moments of the
+// fetch's stall; -1 when a fetch ended any other way than aborted.
+double longestStop(const std::string& url, DWORD firstDelayMs) {
+    double longest = 0;
+    for (DWORD delay = firstDelayMs; delay < firstDelayMs + 200; delay += 23) {
+        HttpFetcher fetcher;
+        AbortedFetch call = {&fetcher, url.c_str(), FETCH_OK, 0};
+        HANDLE thread = CreateThread(nullptr, 0, runAbortedFetch, &call, 0, nullptr);
+        if (!thread)
+            return -1;
+        Sleep(delay);
+        const long long abortedAt = counterNow();
+        fetcher.abort();
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        if (call.result != FETCH_ABORTED)
+            return -1;
+        // Both on one clock: the time from the abort to the return.
+        const double stop = millisecondsSince(abortedAt) - millisecondsSince(call.returnedAt);
+        longest = stop > longest ? stop : longest;
+    }
+    return longest;
+}
+
+} // namespace
+
+bool benchSecureFetching() {
+    std::printf("\nFetching through TLS: https beside http of the same bytes from the session's nginx on %s\n",
+                tlsServer);
+    const Download downloads[] = {{"100 KB", "/bulk/100k.xml", 100 * 1024}, {"2 MB", "/bulk/2m.xml", 2 * 1024 * 1024}};
+    HttpFetcher fetcher;
+    bool ok = true;
+    for (const Download& d : downloads) {
+        const std::string secure = "https://"s + tlsServer + d.path;
+        const std::string plain = "http://"s + tlsServer + d.path;
+        bool complete = true;
+        const TimingPair timing = timeInTurns([&] { complete = fetchWhole(fetcher, secure, d.size) && complete; }, nullptr,
+                                              [&] { complete = fetchWhole(fetcher, plain, d.size) && complete; });
+        if (!complete) {
+            std::printf("https fetch %s: a fetch failed or its body was incomplete (is the session's nginx up?)\n",
+                        d.label);
+            ok = false;
+            continue;
+        }
+        std::printf("https fetch %s: %.2f ms, %.1f MB/s | http %.2f ms | https/http %.2f | best %.2f ms of %d\n",
+                    d.label, timing.first.medianMs, throughput(static_cast<double>(d.size), timing.first.medianMs),
+                    timing.second.medianMs,
+                    timing.second.medianMs > 0 ? timing.first.medianMs / timing.second.medianMs : 0.0,
+                    timing.first.bestMs, timing.first.runs);
+    }
+
+    // An empty body: what https costs beyond http is the handshake and the server's validation.
+    bool emptyFetched = true;
+    const TimingPair empty = timeInTurns(
+        [&] { emptyFetched = fetchWhole(fetcher, "https://"s + tlsServer + "/bulk/empty.xml", 0) && emptyFetched; },
+        nullptr, [&] { emptyFetched = fetchWhole(fetcher, "http://"s + tlsServer + "/bulk/empty.xml", 0) && emptyFetched; });
+    if (emptyFetched)
+        std::printf("TLS handshake and validation: %.2f ms (https %.2f ms less http %.2f ms for an empty body)\n",
+                    empty.first.medianMs - empty.second.medianMs, empty.first.medianMs, empty.second.medianMs);
+    else
+        std::printf("TLS handshake: the fetch of an empty body failed\n");
+    ok = ok && emptyFetched;
+
+    // A peer that accepts and never answers the ClientHello, and a body trickled at 20 KB/s.
+    const std::string silentAddress = testAddress(TestProgram::bench, 6);
+    ScriptedReply silent;
+    silent.silent = true;
+    std::vector<ScriptedReply> silentReplies(1, silent);
+    ScriptedServer silentPeer;
+    if (!silentPeer.start(silentAddress, silentReplies, 443)) {
+        std::printf("longest stop during a TLS handshake: cannot listen on %s:443\n", silentAddress.c_str());
+        return false;
+    }
+    const double handshakeStop = longestStop("https://" + silentAddress + "/feed.xml", 100);
+    silentPeer.stop();
+    const double receiveStop = longestStop("https://"s + tlsServer + "/bulk/slow/2m.xml", 150);
+    if (handshakeStop < 0 || receiveStop < 0) {
+        std::printf("longest stop during a TLS handshake or receive: a fetch was not aborted\n");
+        return false;
+    }
+    std::printf("longest stop during a TLS handshake: %.1f ms, of 9 aborts 100-300 ms into it\n", handshakeStop);
+    std::printf("longest stop during a TLS receive: %.1f ms, of 9 aborts 150-350 ms into a trickled download\n",
+                receiveStop);
     return ok;
 }

@@ -1,6 +1,6 @@
 // new_item_bench.cpp — the update worker's check for new items after a download, as the worker
-// runs it: the links of the items before the update go into a LinkIndex, which destroys those
-// items, and every downloaded item's link is looked up in it. Beside it, at the smaller size,
+// runs it: the links of the items before the update go into a LinkIndex, which borrows them,
+// and every downloaded item's link is looked up in it. Beside it, at the smaller size,
 // the search it replaced: findItemByLink over the items before the update for every link.
 #include "bench_sections.h"
 
@@ -8,7 +8,9 @@
 
 #include "engine/feed_model.h"
 #include "engine/link_index.h"
+#include "tests/support/colliding_links.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,27 +41,24 @@ struct Check {
     bool right; // every run found exactly the links it should
 };
 
-// The worker's check of `downloaded` against a fresh copy of `earlier` on every run, made untimed.
+// The worker's check of `downloaded` against `earlier`.
 Check timeIndexedCheck(const Feed& earlier, const Feed& downloaded, int32_t expectedKnown) {
-    auto before = std::make_unique<Feed>(earlier);
     bool right = true;
-    const Timing timing = timeRuns(
-        [&] {
-            LinkIndex links;
-            links.takeLinksOf(*before);
-            int32_t known = 0;
-            for (int32_t i = 0; i < downloaded.itemCount(); ++i)
-                known += links.contains(downloaded.itemAt(i).link.get()) ? 1 : 0;
-            right = right && known == expectedKnown;
-        },
-        [&] { before = std::make_unique<Feed>(earlier); });
+    const Timing timing = timeRuns([&] {
+        LinkIndex links;
+        right = right && links.indexLinksOf(earlier, AbortFlag::never());
+        int32_t known = 0;
+        for (int32_t i = 0; i < downloaded.itemCount(); ++i)
+            known += links.contains(downloaded.itemAt(i).link.get()) ? 1 : 0;
+        right = right && known == expectedKnown;
+    });
     return {timing, right};
 }
 
-// What every update does with the items before it, announcing or not: their destruction alone.
-Timing timeDestruction(const Feed& earlier) {
-    auto before = std::make_unique<Feed>(earlier);
-    return timeRuns([&] { before->clearItems(); }, [&] { before = std::make_unique<Feed>(earlier); });
+// What every update does with the items it replaces, announcing or not: their destruction alone.
+Timing timeDestruction(int32_t items) {
+    auto before = feedOfItems(items, 0);
+    return timeRuns([&] { before->clearItems(); }, [&] { before = feedOfItems(items, 0); });
 }
 
 Check timeLinearSearch(const Feed& earlier, const Feed& downloaded, int32_t expectedKnown) {
@@ -90,7 +89,7 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
     const auto unrelated = feedOfItems(items, items);
     const Check known = timeIndexedCheck(*downloaded, *downloaded, items);
     const Check fresh = timeIndexedCheck(*unrelated, *downloaded, 0);
-    const Timing destruction = timeDestruction(*downloaded);
+    const Timing destruction = timeDestruction(items);
     bool right = known.right && fresh.right;
     std::printf("new-item check, %d items: %.3f ms when every link is known, %.3f ms when none is | destroying the "
                 "items alone, as every update does: %.3f ms",
@@ -117,12 +116,49 @@ CheckFigures timeNewItemCheck(int32_t items, const CheckFigures* smaller, int32_
     return {right, known.timing.medianMs, fresh.timing.medianMs, destruction.medianMs};
 }
 
+// The links a hostile feed chose: every one lands in the first 64th of the slots that the
+// standard library's unkeyed hash gives a table of 83,000 links at half load, so that each
+// insertion into such a table stepped over every link before it (43.7 s of CPU for one update).
+constexpr int32_t collidingItems = 83000;
+
+std::unique_ptr<Feed> collidingFeed() {
+    auto feed = std::make_unique<Feed>("Bench", "", true);
+    for (const std::string& link : collidingLinks("http://127.0.0.180/c/", collidingItems)) {
+        auto item = std::make_unique<FeedItem>();
+        item->link.set(link.c_str());
+        feed->addItem(std::move(item));
+    }
+    return feed;
+}
+
+// The keyed index over those links and a look-up of each, as the worker makes them.
+bool timeCollidingLinks() {
+    const auto feed = collidingFeed();
+    bool right = true;
+    uint64_t visited = 0;
+    const Timing timing = timeRuns([&] {
+        LinkIndex links;
+        right = right && links.indexLinksOf(*feed, AbortFlag::never());
+        for (int32_t i = 0; i < feed->itemCount(); ++i)
+            right = right && links.contains(feed->itemAt(i).link.get());
+        visited = links.slotsVisited();
+    });
+    std::printf("colliding links, %d items in a 64th of the slots unkeyed: %.2f ms to index and look up every "
+                "one, %.2f slots visited a call | best %.2f ms of %d\n",
+                collidingItems, timing.medianMs,
+                static_cast<double>(visited) / (2.0 * collidingItems), timing.bestMs, timing.runs);
+    if (!right)
+        std::printf("colliding links: the index lost a link\n");
+    return right;
+}
+
 } // namespace
 
 bool benchNewItemCheck() {
     std::printf("\nNew-item check: the worker's LinkIndex over the items before an update, every downloaded link "
-                "looked up (the items' destruction included, as in the worker)\n");
+                "looked up\n");
     const CheckFigures small = timeNewItemCheck(linearSearchItems, nullptr, 0);
     const CheckFigures large = timeNewItemCheck(10 * linearSearchItems, &small, linearSearchItems);
-    return small.right && large.right;
+    const bool colliding = timeCollidingLinks();
+    return small.right && large.right && colliding;
 }

@@ -8,10 +8,13 @@
 
 #include "bench_measure.h"
 #include "bench_plugin.h"
+#include "tests/support/colliding_links.h"
+#include "tests/support/feed_replies.h"
 #include "tests/support/test_addresses.h"
 
 #include "frame/entry_points.h"
 #include "host/shell/slit_window.h"
+#include "engine/update_worker.h"
 #include "view/feed_updates.h"
 
 #include <cstdio>
@@ -36,6 +39,55 @@ bool startPlugin() {
 
 void stopPlugin() {
     endPlugin(pluginInstance());
+}
+
+// Delivers messages until the update has ended; false after timeoutMs.
+bool pumpWhileUpdating(DWORD timeoutMs) {
+    const DWORD started = GetTickCount();
+    while (updateRunning() && GetTickCount() - started < timeoutMs) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        Sleep(1);
+    }
+    return !updateRunning();
+}
+
+// The body of one update that flooded the notifications: every link new and all of them colliding
+// under the unkeyed hash. Two editions in turn, so that each is all new to the one before.
+constexpr int floodItems = 80000;
+
+// endPlugin as soon as the plugin has downloaded the second edition, while it reads it: after a first
+// update has stored the first edition, so that the feed has items to compare with.
+Timing timeFloodStop(PluginFiles& files, bool& ok) {
+    const std::string address = testAddress(TestProgram::bench_2, 0);
+    std::vector<ScriptedReply> replies;
+    for (int run = 0; run < mostRuns + 1; ++run) {
+        replies.push_back(served(collidingLinksDocument("Collide", floodItems)));
+        replies.push_back(served(collidingLinksDocument("Clash", floodItems)));
+    }
+    ScriptedServer server;
+    if (!server.start(address, replies) ||
+        !files.write("Skimlet.popupNotify: true\nSkimlet.feedCount: 1\nSkimlet.feed[1].enabled: true\n"
+                     "Skimlet.feed[1].caption: Flood\nSkimlet.feed[1].url: http://" + address + "/flood.xml\n")) {
+        ok = false;
+        return {};
+    }
+    int sent = 0;
+    auto startFlooding = [&] {
+        ok = ok && startPlugin();
+        startFeedUpdate();
+        ok = ok && pumpWhileUpdating(3 * serverTimeoutMs);
+        startFeedUpdate();
+        sent += 2;
+        // Closed by the plugin: the download is over, the reading has begun.
+        ok = ok && server.waitForClosed(sent, serverTimeoutMs);
+    };
+    startFlooding();
+    const Timing timing = timeRuns(stopPlugin, startFlooding, 5);
+    stopPlugin();
+    server.stop();
+    return timing;
 }
 
 } // namespace
@@ -94,6 +146,12 @@ bool benchStartAndStop() {
         return false;
     }
 
+    const Timing floodStop = timeFloodStop(files, ok);
+    if (!ok) {
+        std::printf("start: the update of colliding links or its stop did not work\n");
+        return false;
+    }
+
     std::printf("start, beginPluginEx to the first composed picture: %.2f ms | beginPluginEx itself returns after "
                 "%.2f ms | best %.2f ms of %d\n",
                 start.medianMs, medianOf(beginMs), start.bestMs, start.runs);
@@ -103,5 +161,8 @@ bool benchStartAndStop() {
     std::printf("endPlugin, one download held by a server that never answers: %.2f ms, %.2f ms more than with none, "
                 "most of it the rest of the fetch's wait step, after which it sees the abort | best %.2f ms of %d\n",
                 heldStop.medianMs, heldStop.medianMs - idleStop.medianMs, heldStop.bestMs, heldStop.runs);
+    std::printf("endPlugin, once %d new links that collide under the unkeyed hash are downloaded: %.2f ms, the rest "
+                "of TinyXML's parse, which cannot be stopped, after which the reading sees the abort | best %.2f ms of %d\n",
+                floodItems, floodStop.medianMs, floodStop.bestMs, floodStop.runs);
     return true;
 }

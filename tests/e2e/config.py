@@ -34,3 +34,6 @@ MODULE_NUMBER = int(os.environ["SKIMLET_E2E_MODULE_NUMBER"])  # 1 upwards, one p
 ADDRESS = address("e2e", MODULE_NUMBER)  # this module's nginx
 HELD_ADDRESS = address("e2e", 0)  # a server that accepts and never answers
 DEAD_ADDRESS = address("e2e", 19)  # nothing listens here: connections are refused
+# The session's nginx serves the samples through TLS here, with a good and an expired certificate.
+TLS_ADDRESS = address("tls_servers", 0)
+EXPIRED_TLS_ADDRESS = address("tls_servers", 1)

@@ -113,10 +113,11 @@ class Commands(unittest.TestCase):
             def menu(name):
                 return menu_lines(out.section(name))
 
-            self.assertEqual(titles(out.section("caption")), ["News", "Morning news"])
+            never_read = ["News", "(not updated yet)", "Morning news", "(not updated yet)"]
+            self.assertEqual(titles(out.section("caption")), never_read)
             self.assertIn('    submenu "Morning news" [Skimlet_IDFeed1]', menu("caption"))
             self.assertIn(f'      text "url" = "{probe_url}" -> "@Skimlet.feeds.url 0"', menu("url"))
-            self.assertEqual(titles(out.section("url")), ["News", "Morning news"], "a new address is not fetched")
+            self.assertEqual(titles(out.section("url")), never_read, "a new address is not fetched")
             probe_lines = [PROBE.title] + [e.title for e in PROBE.entries]
             self.assertEqual(titles(out.section("update")),
                              probe_lines + [SCIENCE.title] + [e.title for e in SCIENCE.entries[:2]])
@@ -151,7 +152,7 @@ class Commands(unittest.TestCase):
                              ("News", server.url("nginx-probe.xml"), "Morning news", "1"))
             # Reading brings the file's values back and drops what was downloaded.
             self.assertIn('    submenu "Scratch" [Skimlet_IDFeed0]', menu_lines(out.section("caption after write")))
-            self.assertEqual(titles(out.section("read")), ["News", "Morning news"])
+            self.assertEqual(titles(out.section("read")), ["News", "(not updated yet)", "Morning news", "(not updated yet)"])
             self.assertIn('    submenu "News" [Skimlet_IDFeed0]', menu_lines(out.section("read")))
 
     def wait_for_lines(self, sandbox, name, count):

@@ -1,6 +1,7 @@
 """New items reach the notification stand-in: the server switches to a second version of the
-news feed while the plugin runs, and the next update announces exactly its new items, each once,
-in document order; a third version that only retitles an item announces nothing."""
+news feed while the plugin runs, and the next update announces its new items, each once, in
+document order, no more of them than the feed's maxItems; a third version that only retitles an
+item announces nothing."""
 import os
 import unittest
 
@@ -46,7 +47,7 @@ class NewItems(unittest.TestCase):
         self.addCleanup(self.server.stop)
 
     def test_the_second_version_announces_exactly_its_new_items_in_document_order(self):
-        # maxItems 1: announcements cover every new item, not only the ones shown.
+        # maxItems 1: of the two new items, one update announces the first alone.
         settings = base_settings(popupNotify=True, reconfigureUpdate=True)
         self.sandbox.write("Skimlet.rc", settings_text(settings, [
             FeedEntry("News", self.server.url("news-rss.xml"), max_items=1),
@@ -80,7 +81,7 @@ class NewItems(unittest.TestCase):
         new_titles = [entry.title for entry in news.entries if entry.link not in old]
         self.assertEqual(len(new_titles), 2, "the second version brings two new items")
         handle = window_handle(out.lines)
-        expected = [f'@Chimebox.addevent {handle} "News: {title}"' for title in new_titles]
+        expected = [f'@Chimebox.addevent {handle} "News: {new_titles[0]}"']
 
         def logged(section):
             return [line[len("log "):] for line in out.section(section) if line.startswith("log ")]

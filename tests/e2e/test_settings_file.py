@@ -96,9 +96,10 @@ class SettingsFile(unittest.TestCase):
                      '      number "max items" = 20 (0..100) -> "@Skimlet.feeds.maxitems 2"',
                      '  item [x] "Timer Update" -> "@Skimlet.timerupdate"']:
             self.assertIn(line, menu)
-        self.assertEqual(titles(out.section("started")), ["Evening news", "Science"])
+        never_read = ["Evening news", "(not updated yet)", "Science", "(not updated yet)"]
+        self.assertEqual(titles(out.section("started")), never_read)
         self.assertEqual(menu_lines(out.section("read")), menu)
-        self.assertEqual(titles(out.section("read")), ["Evening news", "Science"])
+        self.assertEqual(titles(out.section("read")), never_read)
         self.assertEqual(sandbox.read("Skimlet.rc"), expected)
 
 

@@ -47,10 +47,11 @@ class Shutdown(unittest.TestCase):
         self.assertEqual(out.section("stopping"), [ended])
         self.assertLess(out.time_of(ended) - out.time_of("=== stopping"), 2.0, "endPlugin waited for the download")
 
-        # While the download hung, the held feed showed its header alone (its caption: it has
-        # no title yet) and the feed after it had not been visited.
+        # While the download hung, the held feed's header said so (its caption: it has no title
+        # yet) above the hint of a feed never read, and the feed after it had not been visited.
         self.assertEqual(titles(out.section("held")),
-                         [NEWS.title, NEWS.entries[0].title, NEWS.entries[1].title, "Held", "Science"])
+                         [NEWS.title, NEWS.entries[0].title, NEWS.entries[1].title, "Held...", "(not updated yet)",
+                          "Science", "(not updated yet)"])
         self.assertEqual(len(self.held.requests), 1)
         self.assertTrue(self.held.requests[0].startswith(b"GET /held.xml HTTP/1.0\r\n"))
         self.assertTrue(self.held.closed_by_client.wait(WAIT_MS / 1000), "the plugin left the connection open")

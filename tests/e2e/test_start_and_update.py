@@ -51,20 +51,21 @@ class StartAndUpdate(unittest.TestCase):
         return picture.ListGeometry(settings["width"], settings["height"], MARGIN,
                                     (description_lines + 1) * FONT_HEIGHT, FONT_HEIGHT)
 
-    def test_start_shows_one_header_per_enabled_feed_with_its_caption(self):
+    def test_start_shows_one_header_per_enabled_feed_with_its_caption_and_a_hint(self):
         settings = base_settings()
         self.sandbox.write("Skimlet.rc", settings_text(settings, feeds()))
         out = run_host(self.sandbox, ["texts", f"capture {self.sandbox.win('start.png')}", "menu", "stop"])
         self.assertEqual(out.code, 0, out.describe())
 
+        # Under each header a hint that no update has reached the feed yet.
         enabled = [feed.caption for feed in feeds() if feed.enabled]
-        self.assertEqual(titles(out.lines), enabled)
+        shown = [line for caption in enabled for line in (caption, "(not updated yet)")]
+        self.assertEqual(titles(out.lines), shown)
         self.assertEqual(descriptions(out.lines), [], "no feed has a description yet")
         shot = picture.read_png(self.sandbox.path("start.png"))
         geometry = self.geometry(settings, 0)
-        header_rows = list(range(len(enabled)))
-        self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), header_rows)
-        self.assertEqual(picture.text_rows(shot, geometry), header_rows)
+        self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), list(range(0, len(shown), 2)))
+        self.assertEqual(picture.text_rows(shot, geometry), list(range(len(shown))))
         # The menu names every feed, the disabled one too, with its switch.
         menu = menu_lines(out.lines)
         submenus = [line.strip() for line in menu if line.startswith('    submenu "')]
@@ -99,6 +100,18 @@ class StartAndUpdate(unittest.TestCase):
         paths = ["/news-rss.xml", "/missing.xml", "/empty.xml", "/broken.xml", "/science-rdf.xml"]
         self.assertEqual(server.requests()[self.earlier_requests:],
                          [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths])
+
+    def test_an_https_feed_is_read_through_tls_and_a_refused_certificate_fails_its_download(self):
+        secure_feeds = [FeedEntry("Secure", f"https://{config.TLS_ADDRESS}/news-rss.xml", max_items=2),
+                        FeedEntry("Expired", f"https://{config.EXPIRED_TLS_ADDRESS}/news-rss.xml")]
+        self.sandbox.write("Skimlet.rc", settings_text(base_settings(), secure_feeds))
+        refused = "Expired - ERROR: Unable to download data from server"
+        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {refused}", "texts", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
+        news = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
+        self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:2]] + [refused])
+        # Nothing went to the module's plain HTTP server.
+        self.assertEqual(server.requested_paths(self.earlier_requests), [])
 
 
 if __name__ == "__main__":

@@ -70,9 +70,9 @@ class WindowModes(unittest.TestCase):
                     self.assertEqual((corner, below_lines), (key + (0,), key + (0,)), "the key colour is see-through")
                 else:
                     self.assertEqual((corner[:3], below_lines[:3]), (WINDOW_COLOUR, LIST_COLOUR))
-                # The list is drawn in every mode: a separator under each of the two headers,
-                # opaque even where the background is keyed out.
-                self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 1])
+                # The list is drawn in every mode: a separator under each of the two headers (each
+                # above the hint of a feed never read), opaque even where the background is keyed out.
+                self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 2])
                 line_y = geometry.row_top(1)
                 self.assertEqual(shot.pixel(geometry.margin + 20, line_y), PEN_COLOUR + (max(alphas),))
 

@@ -28,6 +28,8 @@ class WebServer:
         with open(config.NGINX_CONF) as template:
             conf = template.read()
         conf = conf.replace("@ROOT@", self.link).replace("@DIR@", self.dir).replace("@ADDR@", self.address)
+        # The session's TLS servers are the session's alone: a second nginx could not bind them.
+        conf = conf.replace("@SESSION_SERVERS@", "")
         with open(self.conf, "w") as file:
             file.write(conf)
         self.serve(served)

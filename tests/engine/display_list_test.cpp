@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ Feed& addFeed(FeedList& feeds, const char* caption, bool enabled, int32_t maxIte
         item->link.set(("http://example.org/" + text).c_str());
         feed->addItem(std::move(item));
     }
+    // As an update's step leaves a feed that it has read.
+    feed->beginUpdate();
+    feed->endUpdate();
     Feed& added = *feed;
     feeds.append(std::move(feed));
     return added;
@@ -95,6 +99,66 @@ TEST_F(DisplayListTest, HeaderShowsTheCaptionUntilTheFeedHasATitle) {
     EXPECT_STREQ(line(0).title, "Channel");
     EXPECT_STREQ(line(0).link, "http://example.org/");
     EXPECT_STREQ(line(0).description, "About");
+}
+
+// What a feed shows through its updates: the items it last read stay under a header that says
+// when an update runs and, after a failure, the status after whatever caption it has by then.
+TEST_F(DisplayListTest, AFeedKeepsItsItemsUnderAHeaderThatShowsUpdatesAndFailures) {
+    Feed& feed = addFeed(feeds, "Atom", true, 20, 2);
+    Feed document("", "", true);
+    document.setTitle("Channel");
+    auto item = std::make_unique<FeedItem>();
+    item->title.set("New");
+    document.addItem(std::move(item));
+    const char invalid[] = " - ERROR: Invalid document format";
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> shown;
+    } steps[] = {
+        {"download starts", [&] { feed.beginUpdate(); }, {"# Atom...", "Atom item 0", "Atom item 1"}},
+        {"it fails", [&] { feed.endUpdate(); feed.setErrorTitle(invalid); },
+         {std::string("# Atom") + invalid, "Atom item 0", "Atom item 1"}},
+        {"renamed", [&] { feed.setCaption("Renamed"); },
+         {std::string("# Renamed") + invalid, "Atom item 0", "Atom item 1"}},
+        {"next download", [&] { feed.beginUpdate(); }, {std::string("# Renamed") + invalid + "...", "Atom item 0", "Atom item 1"}},
+        {"renamed meanwhile", [&] { feed.setCaption("Again"); },
+         {std::string("# Again") + invalid + "...", "Atom item 0", "Atom item 1"}},
+        {"stored", [&] { feed.endUpdate(); feed.takeDocumentFrom(document); }, {"# Channel", "New"}},
+        {"renamed with a title", [&] { feed.setCaption("Third"); }, {"# Channel", "New"}},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        rebuild();
+        EXPECT_EQ(shownTitles(lines), step.shown) << step.change;
+    }
+    EXPECT_STREQ(feed.title(), "Channel");
+    EXPECT_EQ(document.itemCount(), 2) << "the items replaced leave with the document";
+}
+
+TEST_F(DisplayListTest, HintLinesForNoFeedsAndForAFeedNoUpdateHasReached) {
+    rebuild();
+    ASSERT_EQ(lineCount(), 1);
+    EXPECT_STREQ(line(0).title, "No feeds yet: right-click, Feeds");
+    EXPECT_FALSE(line(0).isHeader);
+    EXPECT_STREQ(line(0).link, "");
+
+    auto fresh = std::make_unique<Feed>("Fresh", "http://127.0.0.1/", true);
+    fresh->maxItems = 20;
+    Feed& feed = *fresh;
+    feeds.append(std::move(fresh));
+    addFeed(feeds, "Read", true, 20, 1);
+    rebuild();
+    EXPECT_EQ(shownTitles(lines), (std::vector<std::string>{"# Fresh", "(not updated yet)", "# Read", "Read item 0"}));
+    EXPECT_STREQ(line(1).link, "") << "the hint opens nothing";
+    feed.beginUpdate();
+    rebuild();
+    EXPECT_EQ(shownTitles(lines), (std::vector<std::string>{"# Fresh...", "(not updated yet)", "# Read", "Read item 0"}));
+    feed.endUpdate();
+    feed.setErrorTitle(" - ERROR: Unable to download data from server");
+    rebuild();
+    EXPECT_EQ(shownTitles(lines), (std::vector<std::string>{"# Fresh - ERROR: Unable to download data from server",
+                                                       "# Read", "Read item 0"}));
 }
 
 TEST_F(DisplayListTest, BorrowedTextsAreNeverNull) {

@@ -19,8 +19,9 @@
 
 namespace {
 
-// One update step may hold at most this much heap, the response storage included.
-constexpr long stepBudget = 64L * 1024 * 1024;
+// One update step may hold at most this much heap, the response storage included, and the items
+// that the feed keeps on show while the next document is read.
+constexpr long stepBudget = 72L * 1024 * 1024;
 
 const char utf8Head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Cost</title>";
 const char tail[] = "</channel></rss>";
@@ -81,7 +82,8 @@ struct StepCost {
 };
 
 // The heap of one step as the worker runs it, on a feed whose items came from the same body: the
-// links before the update, the document read into a feed of its own, the search for new links.
+// items the feed keeps and the index over their links, the document read into a feed of its own,
+// the search for new links.
 StepCost measureStep(const std::string& body) {
     const long baseline = heapCount().liveBytes;
     restartHeapPeak();
@@ -89,7 +91,8 @@ StepCost measureStep(const std::string& body) {
     if (readFeedDocument(feed, body.c_str()) != DOC_STORED)
         return {DOC_PARSE_ERROR, 0};
     LinkIndex previousLinks;
-    previousLinks.takeLinksOf(feed);
+    if (!previousLinks.indexLinksOf(feed, AbortFlag::never()))
+        return {DOC_PARSE_ERROR, 0};
     Feed parsed("", "", true);
     const DocumentOutcome outcome = readFeedDocument(parsed, body.c_str());
     std::vector<int32_t> newItems;

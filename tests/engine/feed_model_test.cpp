@@ -76,34 +76,6 @@ TEST(FeedModel, FindItemByLinkIsExactAndReturnsTheFirstMatch) {
         EXPECT_EQ(feed.findItemByLink(key), nullptr) << key;
 }
 
-TEST(FeedModel, CopyHoldsIndependentCopiesOfTheItemsOnly) {
-    Feed source("News", "http://example.org/rss", true);
-    source.setTitle("Channel");
-    source.setLink("http://example.org/");
-    source.addItem(makeItem("one", "http://a/1", "d1"));
-    source.addItem(makeItem("two", "http://a/2", "d2"));
-    source.addItem(makeItem("three", "http://a/3", "d3"));
-
-    Feed copy(source);
-    EXPECT_STREQ(copy.caption(), "");
-    EXPECT_STREQ(copy.title(), "");
-    EXPECT_STREQ(copy.link(), "");
-    ASSERT_EQ(copy.itemCount(), 3);
-
-    const char* expected[][3] = {{"one", "http://a/1", "d1"}, {"two", "http://a/2", "d2"}, {"three", "http://a/3", "d3"}};
-    // Changing and then clearing the source must not reach the copy.
-    const_cast<FeedItem&>(source.itemAt(0)).title.set("changed");
-    source.clearItems();
-    EXPECT_EQ(source.itemCount(), 0);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_STREQ(copy.itemAt(i).title.get(), expected[i][0]);
-        EXPECT_STREQ(copy.itemAt(i).link.get(), expected[i][1]);
-        EXPECT_STREQ(copy.itemAt(i).description.get(), expected[i][2]);
-    }
-    source.clearItems();
-    EXPECT_EQ(source.itemCount(), 0);
-}
-
 TEST(FeedModel, ItemTextsStayPutWhileTheFeedGrows) {
     Feed feed("News", "", true);
     feed.addItem(makeItem("first", "http://a/1"));

@@ -335,8 +335,8 @@ TEST(HttpFetcher, UrlsBeyondTheSplitOrTheWorkBuffersAreRefusedWithoutConnecting)
         {"empty port", emptyPort.c_str(), FETCH_URL_REFUSED},
         {"port out of range", portOutOfRange.c_str(), FETCH_URL_REFUSED},
         {"letter in the port", letterInPort.c_str(), FETCH_URL_REFUSED},
-        // Never asked in the clear instead.
-        {"https", https.c_str(), FETCH_UNSUPPORTED_SCHEME},
+        // Asked through TLS on 443, where nothing listens; never in the clear on 80 instead.
+        {"https", https.c_str(), FETCH_CONNECT_FAILED},
         {"another scheme", otherScheme.c_str(), FETCH_UNSUPPORTED_SCHEME},
     };
     ScriptedServer server;

@@ -124,8 +124,6 @@ TEST(FetchSequence, RedirectsEndAtALoopASixthHopOrAPlaceThisClientDoesNotGo) {
         {"to another scheme", {redirect(301, "ftp://" + a + "/a")}, FETCH_REDIRECT_REFUSED, 1},
         {"to a feed: address", {redirect(301, "feed://" + a + "/a")}, FETCH_REDIRECT_REFUSED, 1},
         {"to a line break", {redirect(301, "/a\rX-Injected: 1")}, FETCH_REDIRECT_REFUSED, 1},
-        // Not asked in the clear instead, and the answer that led there is kept.
-        {"to https", {redirect(301, "https://" + a + "/a")}, FETCH_UNSUPPORTED_SCHEME, 1},
         // Without a Location, or with a status that is no redirect, the answer is final.
         {"no Location", {"HTTP/1.1 301 Moved\r\n\r\n"}, FETCH_OK, 1},
         {"a Location on a 200", {"HTTP/1.1 200 OK\r\nLocation: /b\r\n\r\n" + std::string(rss)}, FETCH_OK, 1},
@@ -143,30 +141,31 @@ TEST(FetchSequence, RedirectsEndAtALoopASixthHopOrAPlaceThisClientDoesNotGo) {
         EXPECT_EQ(fetcher.hopCount(), c.hops);
         server.stop();
         EXPECT_EQ(server.received().size(), static_cast<size_t>(c.hops));
-        if (c.result == FETCH_UNSUPPORTED_SCHEME) {
-            EXPECT_EQ(fetcher.responseHead().statusCode, 301);
-        }
     }
 }
 
-TEST(FetchSequence, AConfiguredHttpsOrOtherSchemeIsNeverAskedAndAFeedAddressIs) {
+TEST(FetchSequence, AFeedAddressIsItsHttpOrHttpsOneAndAnotherSchemeIsNeverAsked) {
     const std::string a = serverAddress(3);
     ScriptedServer plain;
     ASSERT_TRUE(plain.start(a, {reply({"HTTP/1.0 200 OK\r\n\r\n" + std::string(rss)})}));
+    // Plain HTTP on the https port: a fetch that asked it in the clear would read this feed.
     ScriptedServer secure;
     ASSERT_TRUE(secure.start(a, {reply({"HTTP/1.0 200 OK\r\n\r\n" + std::string(rss)})}, 443));
     HttpFetcher fetcher;
-    for (const std::string& url : {"https://" + a + "/feed", "feed:https://" + a + "/feed", "ftp://" + a + "/feed"}) {
-        SCOPED_TRACE(url);
-        EXPECT_EQ(fetcher.fetch(url.c_str(), feedRequestHeaders), FETCH_UNSUPPORTED_SCHEME);
-        EXPECT_EQ(fetcher.hopCount(), 0);
-    }
+    EXPECT_EQ(fetcher.fetch(("ftp://" + a + "/feed").c_str(), feedRequestHeaders), FETCH_UNSUPPORTED_SCHEME);
+    EXPECT_EQ(fetcher.hopCount(), 0);
+    EXPECT_EQ(fetcher.fetch(("feed:https://" + a + "/feed").c_str(), feedRequestHeaders), FETCH_TLS_FAILED);
+    ASSERT_EQ(fetcher.hopCount(), 1);
+    EXPECT_EQ(fetcher.hop(0).address.scheme, SCHEME_HTTPS);
     EXPECT_EQ(fetcher.fetch(("feed://" + a + "/feed").c_str(), feedRequestHeaders), FETCH_OK);
     EXPECT_EQ(fetcher.fetch(("feed:http://" + a + ":443/feed").c_str(), feedRequestHeaders), FETCH_OK);
     plain.stop();
     secure.stop();
     EXPECT_EQ(plain.received(), std::vector<std::string>{requestFor("/feed", a)});
-    EXPECT_EQ(secure.received(), std::vector<std::string>{requestFor("/feed", a + ":443")});
+    const std::vector<std::string> onSecurePort = secure.received();
+    ASSERT_EQ(onSecurePort.size(), 2u);
+    EXPECT_EQ(onSecurePort[0].rfind("\x16\x03", 0), 0u) << "not a TLS handshake record";
+    EXPECT_EQ(onSecurePort[1], requestFor("/feed", a + ":443"));
 }
 
 TEST(FetchSequence, ChunkedBodiesAreDecodedAndEncodedOnesRefused) {

@@ -27,6 +27,7 @@ static_assert(!std::is_copy_constructible<GdiObject<HBITMAP>>::value && !std::is
               "");
 static_assert(!std::is_copy_constructible<MemoryDC>::value && !std::is_copy_constructible<WindowDC>::value, "");
 static_assert(!std::is_copy_constructible<PaintSession>::value && !std::is_copy_constructible<Selection>::value, "");
+static_assert(!std::is_copy_constructible<SystemObject<HANDLE, void (*)(HANDLE)>>::value, "");
 
 const DWORD generousMs = 10000;
 
@@ -131,6 +132,36 @@ TEST(KernelOwnersTest, HandleAndSocketAreClosedAtTheEndOfTheirScope) {
     }
     EXPECT_EQ(getsockopt(socketSeen, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size), SOCKET_ERROR);
     WSACleanup();
+}
+
+struct CloseKernelHandle {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+bool isOpen(HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != FALSE;
+}
+
+TEST(SystemObjectTest, GivesBackWhatItHoldsWhenReplacedHandedOutAgainOrAtTheEndOfItsScope) {
+    HANDLE first = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE second = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE third = nullptr;
+    ASSERT_TRUE(first && second);
+    {
+        SystemObject<HANDLE, CloseKernelHandle> owned;
+        owned.reset(first);
+        owned.reset(second);
+        EXPECT_FALSE(isOpen(first));
+        EXPECT_TRUE(isOpen(second));
+        // A call that fills the pointer in finds it emptied, the object before released.
+        HANDLE* slot = owned.receive();
+        EXPECT_FALSE(isOpen(second));
+        EXPECT_EQ(*slot, nullptr);
+        *slot = third = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        EXPECT_EQ(owned.get(), third);
+    }
+    EXPECT_FALSE(isOpen(third));
 }
 
 TEST(LockOwnersTest, HoldsKeepOtherThreadsOutUntilTheirScopeEnds) {

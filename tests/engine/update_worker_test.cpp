@@ -22,6 +22,8 @@ namespace {
 
 std::string serverAddress(int n) { return testAddress(TestProgram::update_worker_test, n); }
 std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test, n, path); }
+std::string otherAddress(int n) { return testAddress(TestProgram::update_worker_test_2, n); }
+std::string otherUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test_2, n, path); }
 
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run to show itself on loopback.
@@ -175,7 +177,7 @@ TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
 
     ASSERT_TRUE(updateAndWait());
     ASSERT_EQ(feedView(1).title, "Second");
-    EXPECT_EQ(report.changes, 4) << "each enabled feed: emptied, then stored";
+    EXPECT_EQ(report.changes, 4) << "each enabled feed: marked, then stored";
     {
         FeedLock lock;
         feeds.at(1).enabled = false;
@@ -231,10 +233,10 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
     const Expected expected[] = {
         {"Unresolved - ERROR: Unable to download data from server", "", {}},
         {"Refused - ERROR: Unable to download data from server", "", {}},
-        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {}},
-        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {}},
-        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {}},
-        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {}},
+        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {"G1"}},
+        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {"G1"}},
+        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {"G1"}},
+        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {"G1"}},
         {"Better", "http://example.org/Better", {"B1", "B2"}},
     };
     for (int32_t i = 0; i < 7; ++i) {
@@ -243,10 +245,11 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
         EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
     }
+    // A failure keeps the items last read under the status.
     EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
-                                                              expected[3].title, expected[4].title, expected[5].title,
-                                                              "Better", "B1", "B2"}));
-    EXPECT_EQ(report.changes, 2 * 2 * 7) << "every step: emptied, then stored or failed";
+                                                              "G1", expected[3].title, "G1", expected[4].title, "G1",
+                                                              expected[5].title, "G1", "Better", "B1", "B2"}));
+    EXPECT_EQ(report.changes, 2 * 2 * 7) << "every step: marked, then stored or failed";
     EXPECT_EQ(report.shown, report.changes) << "every change is shown once";
     EXPECT_TRUE(report.lockFreeWhileShowing) << "a change was shown with the feed lock held";
     server.stop();
@@ -271,7 +274,7 @@ TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
     EXPECT_FALSE(updateRunning());
 
     EXPECT_EQ(feedView(0).title, std::string("Held") + downloadFailed);
-    EXPECT_TRUE(feedView(0).items.empty());
+    EXPECT_EQ(feedView(0).items, std::vector<std::string>{"H1"});
     const FeedView later = feedView(1);
     EXPECT_EQ(later.title, "Later channel");
     EXPECT_EQ(later.items, (std::vector<std::string>{"L1", "L2"}));
@@ -280,7 +283,7 @@ TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
     EXPECT_EQ(laterServer.received().size(), 1u);
 }
 
-TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) {
+TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheItemsBeforeLackTheirLinks) {
     const char* a = "http://example.org/a";
     const char* b = "http://example.org/b";
     struct Run {
@@ -290,8 +293,8 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
     const Run runs[] = {
         // The first run after start announces nothing.
         {served(rssDocument("News", {{"A", a}, {"B", b}, {"Unlinked", ""}})), {}},
-        // New links in document order, beyond maxItems too; a changed title is no new item, a
-        // link differing only in case is; the empty link was there before.
+        // New links in document order; a changed title is no new item, a link differing only in
+        // case is; the empty link was there before.
         {served(rssDocument("News", {{"C", "http://example.org/c"},
                                      {"A renamed", a},
                                      {"Capital B", "http://example.org/B"},
@@ -301,9 +304,9 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
                                      {"Say &quot;hi&quot;", "http://example.org/q"}})),
          {"News: C", "News: Capital B", "News: D", "News: Say \"hi\""}},
         {served(""), {}},
-        // The run after a failure starts from no items.
-        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"G", "http://example.org/g"}})), {}},
-        // Items without a link count as one item: new while the snapshot holds none.
+        // After a failure the feed still holds what it read before: only what that lacks is new.
+        {served(rssDocument("News", {{"F", "http://example.org/f"}, {"D", "http://example.org/d"}})), {"News: F"}},
+        // Items without a link count as one item: new while the items before hold none.
         {served(rssDocument("News", {{"F", "http://example.org/f"}, {"First unlinked", ""}, {"Second unlinked", ""}})),
          {"News: First unlinked", "News: Second unlinked"}},
         {served(rssDocument("News", {{"Third unlinked", ""}, {"F", "http://example.org/f"}})), {}},
@@ -313,7 +316,7 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
         replies.push_back(run.reply);
     ScriptedServer server;
     ASSERT_TRUE(server.start(serverAddress(8), replies));
-    configure({{"News", serverUrl(8, "/feed.xml"), true, 2}});
+    configure({{"News", serverUrl(8, "/feed.xml")}});
     announce = true;
 
     for (size_t i = 0; i < sizeof runs / sizeof runs[0]; ++i) {
@@ -322,6 +325,98 @@ TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheSnapshotLacksTheirLinks) 
         EXPECT_EQ(report.announced, runs[i].announced) << "run " << i;
     }
     EXPECT_TRUE(report.lockFreeWhileReporting) << "a new item was reported with the feed lock held";
+}
+
+std::vector<Item> numberedItems(int first, int count) {
+    std::vector<Item> items;
+    for (int n = first; n < first + count; ++n)
+        items.push_back({"N" + std::to_string(n), "http://example.org/n" + std::to_string(n)});
+    return items;
+}
+
+// However many items are new, one update announces the first of them in document order, no more
+// than the feed's maxItems and never more than 20.
+TEST_F(UpdateWorkerTest, OneUpdateAnnouncesAtMostMaxItemsAndNeverMoreThanTwenty) {
+    const struct {
+        int32_t maxItems;
+        int announced;
+    } cases[] = {{3, 3}, {20, 20}, {1000, 20}, {INT32_MAX, 20}, {0, 0}, {-1, 0}, {INT32_MIN, 0}};
+    const std::string before = rssDocument("News", numberedItems(0, 2));
+    const std::string after = rssDocument("News", numberedItems(100, 30));
+    std::vector<ScriptedReply> replies;
+    std::vector<FeedConfig> configs;
+    for (const auto& c : cases) {
+        replies.push_back(served(before));
+        configs.push_back({"News", otherUrl(0, "/feed.xml"), true, c.maxItems});
+    }
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        replies.push_back(served(after));
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(otherAddress(0), replies));
+    configure(configs);
+    announce = true;
+    ASSERT_TRUE(updateAndWait());
+    ASSERT_TRUE(report.announced.empty());
+    ASSERT_TRUE(updateAndWait());
+
+    // The feeds are updated in turn, so their announcements follow each other.
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        for (int n = 100; n < 100 + c.announced; ++n)
+            expected.push_back("News: N" + std::to_string(n));
+    }
+    EXPECT_EQ(report.announced, expected);
+    EXPECT_EQ(feedView(0).items.size(), 30u) << "every item is stored, announced or not";
+}
+
+// A stop that comes while a huge document is read, after its download, ends the step there: the
+// feed keeps what it read before, the later feed is not visited, nothing is announced. The stop
+// comes from a thread of its own once the parser's tree has grown, as the window thread's would.
+struct HugeStepStop {
+    long treeBytes; // what the tree must have grown by before the stop
+    long baseline;
+    bool stopped = false;
+};
+
+DWORD WINAPI stopOnceTheTreeGrows(void* parameter) {
+    auto* stop = static_cast<HugeStepStop*>(parameter);
+    const DWORD started = GetTickCount();
+    while (heapCount().liveBytes - stop->baseline < stop->treeBytes && GetTickCount() - started < 3 * generousMs)
+        Sleep(1);
+    stopUpdate();
+    stop->stopped = true;
+    return 0;
+}
+
+TEST_F(UpdateWorkerTest, AStopWhileAHugeDocumentIsReadEndsTheStepThere) {
+    // 60,000 fresh links: about 180,000 nodes, within the reader's bounds.
+    std::string huge = "<rss version=\"2.0\"><channel><title>Huge</title>";
+    for (int n = 0; n < 60000; ++n)
+        huge += "<item><link>http://example.org/huge/" + std::to_string(n) + "</link></item>";
+    huge += "</channel></rss>";
+    ScriptedServer server;
+    ScriptedServer later;
+    ASSERT_TRUE(server.start(otherAddress(1), {served(rssDocument("Before", {{"K1", "http://example.org/k1"}})),
+                                               served(huge)}));
+    ASSERT_TRUE(later.start(otherAddress(2), {served(rssDocument("Later", {})), served(rssDocument("Later", {}))}));
+    configure({{"Huge", otherUrl(1, "/huge.xml")}, {"Later", otherUrl(2, "/later.xml")}});
+    announce = true;
+    ASSERT_TRUE(updateAndWait());
+
+    HugeStepStop stop{4L * 1024 * 1024, heapCount().liveBytes};
+    start();
+    Handle stopper(CreateThread(nullptr, 0, stopOnceTheTreeGrows, &stop, 0, nullptr));
+    ASSERT_TRUE(stopper.get());
+    ASSERT_EQ(WaitForSingleObject(stopper.get(), 4 * generousMs), WAIT_OBJECT_0) << "the stop did not return";
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_FALSE(updateRunning());
+
+    const FeedView view = feedView(0);
+    EXPECT_EQ(view.title, std::string("Huge") + downloadFailed);
+    EXPECT_EQ(view.items, std::vector<std::string>{"K1"});
+    EXPECT_TRUE(report.announced.empty());
+    later.stop();
+    EXPECT_EQ(later.received().size(), 1u);
 }
 
 TEST_F(UpdateWorkerTest, NothingIsReportedWithoutAnnouncing) {

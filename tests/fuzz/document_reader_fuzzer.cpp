@@ -222,14 +222,15 @@ void requireMatchesTree(const Feed& feed, const char* body) {
     require(position == feed.itemCount(), "more items stored than the document holds");
 }
 
-void requireDisplayList(const Feed& feed, int32_t maxItems) {
+// The feed's document is lent to a feed of a list and given back.
+void requireDisplayList(Feed& feed, int32_t maxItems) {
     FeedList feeds;
-    auto shown = std::make_unique<Feed>(feed);
-    shown->setTitle(feed.title());
-    shown->setLink(feed.link());
-    shown->linkCodePage = feed.linkCodePage;
-    shown->enabled = true;
+    auto shown = std::make_unique<Feed>("", "", true);
+    shown->takeDocumentFrom(feed);
     shown->maxItems = maxItems;
+    // As the update that read it leaves it.
+    shown->beginUpdate();
+    shown->endUpdate();
     const Feed& listed = *shown;
     feeds.append(std::move(shown));
     DisplayList lines;
@@ -242,6 +243,7 @@ void requireDisplayList(const Feed& feed, int32_t maxItems) {
     for (int32_t i = 0; i < items; ++i)
         require(!lines[i + 1].isHeader && lines[i + 1].title == listed.itemAt(i).title.get(),
                 "an item line does not borrow its item's title");
+    feed.takeDocumentFrom(feeds.at(0));
 }
 
 void requireLinksOpenAsStored(const Feed& feed) {

@@ -1,6 +1,7 @@
 // feed_model_fuzzer.cpp — random operations on a feed list, checked against a plain model of
 // the same feeds, and the display list filled from it after every step: a header line per
-// enabled feed and its first items, every line borrowing the feeds' own texts.
+// enabled feed (marked while it updates) and its first items, every item line borrowing its
+// item's texts; a hint line for no feeds and for a feed no update has reached.
 #include "engine/display_list.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_model.h"
@@ -24,6 +25,10 @@ struct ModelFeed {
     bool enabled;
     int32_t maxItems;
     std::vector<ModelItem> items;
+    std::string status; // after the caption in the title while the last update failed
+    bool updating = false;
+    bool updated = false;
+    std::string header() const { return (title.empty() ? caption : title) + (updating ? updatingMark : ""); }
     uint32_t linkCodePage = 65001;
 };
 
@@ -66,17 +71,28 @@ void requireSameFeed(const Feed& feed, const ModelFeed& model) {
 void requireDisplayList(DisplayList& lines, const FeedList& feeds, const std::vector<ModelFeed>& model) {
     fillDisplayList(lines, feeds);
     size_t line = 0;
+    if (feeds.count() == 0) {
+        require(lines.size() == 1 && !lines[0].isHeader && lines[0].title == std::string(noFeedsLine) &&
+                    !*lines[0].link,
+                "no feeds do not give the one hint line");
+        return;
+    }
     for (int32_t f = 0; f < feeds.count(); ++f) {
         const Feed& feed = feeds.at(f);
         const ModelFeed& expected = model[static_cast<size_t>(f)];
         if (!expected.enabled)
             continue;
         require(line < lines.size() && lines[line].isHeader, "a header line is missing");
-        require(lines[line].title == (*feed.title() ? feed.title() : feed.caption()) &&
-                    lines[line].link == feed.link() && lines[line].description == feed.description() &&
-                    lines[line].linkCodePage == feed.linkCodePage,
-                "a header line does not borrow its feed's texts");
+        require(lines[line].title == expected.header() && lines[line].link == feed.link() &&
+                    lines[line].description == feed.description() && lines[line].linkCodePage == feed.linkCodePage,
+                "a header line does not show its feed's texts");
         ++line;
+        if (!expected.updated) {
+            require(line < lines.size() && !lines[line].isHeader && lines[line].title == std::string(notUpdatedLine) &&
+                        !*lines[line].link,
+                    "a feed never updated lacks its hint line");
+            ++line;
+        }
         for (int32_t i = 0; i < feed.itemCount() && i < expected.maxItems; ++i, ++line) {
             require(line < lines.size() && !lines[line].isHeader, "an item line is missing");
             const FeedItem& item = feed.itemAt(i);
@@ -111,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const bool enabled = input.byte() % 4 != 0;
             auto feed = std::make_unique<Feed>(caption.c_str(), "http://feeds.example/", enabled);
             feed->maxItems = input.count();
-            model.push_back({caption, "", "", "", enabled, feed->maxItems, {}});
+            model.push_back({caption, "", "", "", enabled, feed->maxItems, {}, "", false, false, 65001});
             feeds.append(std::move(feed));
             continue;
         }
@@ -134,14 +150,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             feed.clearItems();
             expected.items.clear();
             break;
-        case 3:
-            if (j == k)
-                break;
-            feed.moveItemsFrom(feeds.at(j));
-            for (const ModelItem& item : model[static_cast<size_t>(j)].items)
-                expected.items.push_back(item);
-            model[static_cast<size_t>(j)].items.clear();
+        case 3: {
+            const uint8_t what = input.byte() % 3;
+            if (what == 0) {
+                expected.caption = input.text();
+                feed.setCaption(expected.caption.c_str());
+                if (!expected.status.empty())
+                    expected.title = expected.caption + expected.status;
+            } else if (what == 1) {
+                feed.beginUpdate();
+                expected.updating = true;
+            } else {
+                feed.endUpdate();
+                expected.updating = false;
+                expected.updated = true;
+            }
             break;
+        }
         case 4: {
             if (j == k)
                 break;
@@ -150,16 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::swap(expected.title, other.title);
             std::swap(expected.link, other.link);
             std::swap(expected.description, other.description);
+            std::swap(expected.items, other.items);
             std::swap(expected.linkCodePage, other.linkCodePage);
-            for (const ModelItem& item : other.items)
-                expected.items.push_back(item);
-            other.items.clear();
+            expected.status.clear();
+            other.status.clear();
             break;
         }
         case 5: {
             const char* status = statusTexts[input.byte() % 5];
             feed.setErrorTitle(status);
-            expected.title = expected.caption + (status ? status : "");
+            expected.status = status ? status : "";
+            expected.title = expected.caption + expected.status;
             break;
         }
         case 6: {
@@ -167,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             expected.link = input.text();
             expected.description = input.text();
             feed.setTitle(expected.title.c_str());
+            expected.status.clear();
             feed.setLink(expected.link.c_str());
             feed.setDescription(expected.description.c_str());
             expected.linkCodePage = input.byte() % 2 ? 65001 : 1252;
@@ -174,10 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 7: {
-            const Feed copy(feed);
-            require(!*copy.title() && !*copy.link() && !*copy.caption(), "a copy holds texts");
-            ModelFeed copied{"", "", "", "", false, 0, expected.items};
-            requireSameFeed(copy, copied);
             const std::string key = input.text();
             const FeedItem* found = feed.findItemByLink(key.c_str());
             int32_t first = -1;

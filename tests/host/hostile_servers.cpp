@@ -1,6 +1,7 @@
 // hostile_servers.cpp — the documents and replies of each kind of server, and their addresses.
 #include "hostile_servers.h"
 
+#include "tests/support/colliding_links.h"
 #include "tests/support/feed_replies.h"
 #include "tests/support/test_addresses.h"
 
@@ -271,6 +272,10 @@ std::vector<Kind> kindsOfServer() {
     kinds.push_back({"never accepting", false, {}});
     kinds.push_back({"refused", false, {}, false});
     kinds.push_back({"closed at once", false, {ScriptedReply()}});
+    // Two editions, each all new to the other: every update finds 40,000 new links that collide.
+    kinds.push_back({"colliding links", true,
+                     cycle({okHeader + collidingLinksDocument("Collide", 40000), okHeader + collidingLinksDocument("Clash", 40000)},
+                           30)});
     return kinds;
 }
 
@@ -279,7 +284,12 @@ std::vector<Kind> kindsOfServer() {
 bool HostileServers::start() {
     std::vector<Kind> table = kindsOfServer();
     for (size_t n = 0; n < table.size(); ++n) {
-        const std::string address = testAddress(TestProgram::random_drive_test, static_cast<int>(n));
+        // The drive's first range, then its second.
+        const TestAddressRange& first = TEST_ADDRESS_RANGE_TABLE[static_cast<int>(TestProgram::random_drive_test)];
+        const int count = first.last - first.first + 1;
+        const int at = static_cast<int>(n);
+        const std::string address = at < count ? testAddress(TestProgram::random_drive_test, at)
+                                               : testAddress(TestProgram::random_drive_test_2, at - count);
         if (address.empty())
             return false;
         Kind& kind = table[n];

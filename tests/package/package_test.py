@@ -9,11 +9,12 @@ import zipfile
 
 PACKAGE, PLUGIN, TOOL, FEEDS_TOOL, DOCS = sys.argv[1:6]
 PROGRAMS = {"Skimlet.dll": PLUGIN, "skimlet-feedcheck.exe": TOOL, "skimlet-feeds.exe": FEEDS_TOOL}
-# Libraries every 32-bit Windows has; a MinGW runtime library (libgcc_s, libstdc++,
-# libwinpthread) beside the plugin would be missing on a user's machine.
+# Libraries every 32-bit Windows has (secur32 and crypt32: its own TLS and certificate checks);
+# a MinGW runtime library (libgcc_s, libstdc++, libwinpthread) or a TLS library beside the
+# plugin would be missing on a user's machine.
 SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ws2_32.dll", "wsock32.dll",
                     "msvcrt.dll", "advapi32.dll", "msimg32.dll", "comctl32.dll", "comdlg32.dll", "ole32.dll",
-                    "oleaut32.dll", "shlwapi.dll", "version.dll", "winmm.dll"}
+                    "oleaut32.dll", "shlwapi.dll", "version.dll", "winmm.dll", "secur32.dll", "crypt32.dll"}
 PLUGIN_EXPORTS = {"beginPlugin", "beginPluginEx", "beginSlitPlugin", "endPlugin", "pluginInfo"}
 # The build alone decides the plugin's size. Below this bound none of the C++ library's standard
 # streams and locale facets, its demangler or MinGW's C99 formatting and scanning is in it.

@@ -1,4 +1,4 @@
-// scripted_server.h — a test peer on 127.0.0.x:80 (or :443) that plays a fixed reply on each connection,
+// scripted_server.h — a test peer on 127.0.0.x:80 (or another port) that plays a fixed reply on each connection,
 // including replies no real server sends (silence, or never accepting at all), and records the
 // exact bytes each connection received.
 #pragma once

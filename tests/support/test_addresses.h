@@ -9,10 +9,15 @@
 // X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
+    X(update_worker_test_2, 50, 53) /* second ranges: kept items, huge steps, colliding links */               \
+    X(content_test_2, 54, 55)                                                                                  \
+    X(bench_2, 56, 56)                                                                                         \
+    X(random_drive_test_2, 57, 59)                                                                             \
     X(name_lookup_test, 60, 61)   /* 60 the silent name server, 61 the one-byte drip */                       \
     X(hanging_lookup_test, 62, 62) /* the silent name server */                                                \
     X(random_drive_lookup, 63, 64) /* the random drive's silent name server and one-byte drip */               \
     X(http_sequence_test, 70, 79)                                                                              \
+    X(tls_servers, 80, 99) /* 80-84 nginx's TLS cases (scripts/nginx-tls.conf), 85-99 the TLS tests' own */    \
     X(update_worker_test, 100, 119)                                                                            \
     X(content_test, 120, 149)   /* the plugin's update worker and feed menu cases */                           \
     X(e2e_widget, 150, 159)     /* the widget's end-to-end module: 150 its nginx */                            \

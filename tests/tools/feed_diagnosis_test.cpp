@@ -212,7 +212,6 @@ TEST(Diagnosis, ACutValueIsNeverGivenAsWhole) {
         EXPECT_NE(text.find("its Location field was cut: it is 5000 bytes long, beginning \"http"), std::string::npos)
             << text.substr(0, 200);
         EXPECT_NE(text.find("...\", so there is no whole address to give Skimlet."), std::string::npos) << text;
-        EXPECT_EQ(sentence(findings, "redirect_to_https"), "<none>");
     }
     const std::string longStatus = "HTTP/1.1 404 " + std::string(3000, 'N') + "\r\n\r\n";
     EXPECT_NE(sentence(findingsOf(longStatus), "http_status").find("N...\" (cut: the whole value is 3013 bytes long) "
@@ -285,11 +284,17 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
         std::string address;
     } cases[] = {
         {"http://a.example/feed", "/new", "redirect", "\"http://a.example/new\""},
-        // Resolved as the fetcher resolves it, against the address that answered.
-        {"https://a.example:8443/feed", "/new", "redirect_to_https", "\"https://a.example:8443/new\""},
+        // Resolved as the fetcher resolves it, against the address that answered: a location on
+        // the same server keeps its scheme and port.
+        {"https://a.example:8443/feed", "/new", "redirect", "\"https://a.example:8443/new\""},
+        {"HTTPS://a.example/feed", "//b.example/new", "redirect", "\"https://b.example/new\""},
         {"http://a.example/feed", "//b.example/new", "redirect", "\"http://b.example/new\""},
-        {"http://a.example/feed", "HTTPS://b.example/new", "redirect_to_https", "\"https://b.example/new\""},
+        {"http://a.example/feed", "HTTPS://b.example/new", "redirect", "\"https://b.example/new\""},
         {"http://a.example/dir/feed", "../new.xml", "redirect", "\"http://a.example/new.xml\""},
+        {"https://a.example/dir/feed", "new.xml", "redirect", "\"https://a.example/dir/new.xml\""},
+        // Leaving https for plain http is refused, and the sentence says so.
+        {"https://a.example/feed", "http://a.example/feed", "redirect",
+         "plain http address \"http://a.example/feed\", which Skimlet refuses"},
         // A value that leads nowhere is shown as it stands.
         {"http://a.example/feed", "ftp://b.example/new", "redirect", "\"ftp://b.example/new\""},
     };
@@ -474,6 +479,42 @@ TEST(Diagnosis, AWebPageNamesItsFeed) {
     const std::string cut = page + std::string(65536 - page.size() - 60, ' ') +
                             "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">" + rest;
     EXPECT_EQ(sentence(findingsOfDocument(cut, "http://a.example/"), "feed_link"), "<none>");
+}
+
+TEST(Diagnosis, ARefusedSecureConnectionSaysWhichCheckFailed) {
+    const struct {
+        int32_t fetchResult;
+        TlsFailure failure;
+        const char* code;
+        const char* words; // the part of the sentence that tells the cases apart
+        const char* answeredUrl; // where a redirect led, if one did
+    } cases[] = {
+        {FETCH_CERTIFICATE_REFUSED, TLS_UNTRUSTED, "certificate_untrusted", "not trusted", nullptr},
+        {FETCH_CERTIFICATE_REFUSED, TLS_EXPIRED, "certificate_expired", "expired", nullptr},
+        {FETCH_CERTIFICATE_REFUSED, TLS_WRONG_NAME, "certificate_wrong_name", "another name than \"a.example\"", nullptr},
+        {FETCH_TLS_FAILED, TLS_PROTOCOL, "tls_failed", "secure connection (TLS)", nullptr},
+        // Any other failure of an https address is the download's, on the https port.
+        {FETCH_CONNECT_FAILED, TLS_NO_FAILURE, "download_failed", "port 443", nullptr},
+        {FETCH_TIMED_OUT, TLS_NO_FAILURE, "download_failed", "fell silent", nullptr},
+        // After a redirect the failure is the last address's: its host and its port.
+        {FETCH_CERTIFICATE_REFUSED, TLS_WRONG_NAME, "certificate_wrong_name", "another name than \"b.example\"",
+         "https://b.example:8443/feed"},
+        {FETCH_CONNECT_FAILED, TLS_NO_FAILURE, "download_failed", "port 8443", "https://b.example:8443/feed"},
+        {FETCH_CONNECT_FAILED, TLS_NO_FAILURE, "download_failed", "port 80.", "http://b.example/feed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        DiagnosisInput input;
+        input.url = "https://a.example/feed";
+        input.answeredUrl = c.answeredUrl;
+        input.fetchResult = c.fetchResult;
+        input.tlsFailure = c.failure;
+        input.outcome = FEED_DOWNLOAD_FAILED;
+        const Diagnosis diagnosis = diagnoseFeed(input);
+        ASSERT_EQ(diagnosis.findings.size(), 1u);
+        EXPECT_STREQ(diagnosis.findings[0].code, c.code);
+        EXPECT_NE(diagnosis.findings[0].text.find(c.words), std::string::npos) << diagnosis.findings[0].text;
+    }
 }
 
 } // namespace

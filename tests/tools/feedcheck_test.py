@@ -8,13 +8,14 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from test_addresses import address  # noqa: E402
 
-EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE = sys.argv[1:6]
+EMULATOR, TOOL, SAMPLES, FIXTURES, CONSOLE_CODE_PAGE, CERTIFICATES = sys.argv[1:7]
 NGINX = os.environ.get("SKIMLET_NGINX_ADDRESS", "127.0.0.1")
 BODY_ADDRESS = address("feedcheck_test", 0)  # the test's own server of exact response bodies
 DEAD_ADDRESS = address("feedcheck_test", 19)  # nothing listens here
@@ -72,6 +73,22 @@ def code_pages_around(command, interrupt_marker=None):
         with open(result) as file:
             before, after, exit_code = file.read().split()
         return int(before), int(after), int(exit_code)
+
+
+def _collect_lines(stream, lines, listening):
+    for line in iter(stream.readline, b""):
+        lines.append(line)
+        if line.startswith(b"ACCEPT"):
+            listening.set()
+
+
+def _wait_for(lines, text, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if any(text in line for line in list(lines)):
+            return True
+        time.sleep(0.05)
+    return False
 
 
 def _drain(controller, shown):
@@ -326,22 +343,22 @@ class Diagnosis(unittest.TestCase):
             (f"http://{BODY_ADDRESS}/moved.xml", "stored", ["encoding"],
              {"status_code": 200, "content_type": "application/rss+xml", "location": None}, {}),
             (f"http://{BODY_ADDRESS}/dir/moved-here.xml", "stored", ["encoding"], {"status_code": 200}, {}),
-            (f"http://{BODY_ADDRESS}/moved-secure.xml", "download_failed",
-             ["download_failed", "http_status", "redirect_to_https", "content_type"],
-             {"status_code": 301, "status_line": "HTTP/1.1 301 Moved Permanently"},
-             {"redirect_to_https": f'"https://{BODY_ADDRESS}/feed.xml"', "download_failed": "scheme is not supported"}),
+            # A redirect to https is followed too; this server has no TLS port, and the failure is
+            # the https address's.
+            (f"http://{BODY_ADDRESS}/moved-secure.xml", "download_failed", ["download_failed"],
+             {"status_code": None, "body_bytes": None},
+             {"download_failed": "No server took the connection on port 443"}),
             (f"http://{BODY_ADDRESS}/moved-away.xml", "download_failed", unfollowed,
              {"location": f"ftp://{BODY_ADDRESS}/feed.xml"},
              {"redirect": f'"ftp://{BODY_ADDRESS}/feed.xml"', "download_failed": "does not go to"}),
             (f"http://{BODY_ADDRESS}/loop.xml", "download_failed", unfollowed, {"status_code": 301},
              {"redirect": f'"http://{BODY_ADDRESS}/loop.xml"', "download_failed": "in a circle"}),
-            # An https address is never asked as plain HTTP.
-            (f"https://{BODY_ADDRESS}/news.xml", "download_failed", ["download_failed"],
-             {"status_code": None, "body_bytes": None}, {"download_failed": "scheme is not supported"}),
+            (f"https://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"],
+             {"status_code": None, "body_bytes": None}, {"download_failed": "No server took the connection on port 443"}),
             (f"gopher://{BODY_ADDRESS}/news.xml", "download_failed", ["download_failed"], {},
              {"download_failed": "scheme is not supported"}),
             (f"http://{DEAD_ADDRESS}/feed.xml", "download_failed", ["download_failed"], {},
-             {"download_failed": "No server took the connection"}),
+             {"download_failed": "No server took the connection on port 80"}),
             (f"http://{BODY_ADDRESS}/error-page.xml", "http_status", ["http_status", "content_type"],
              {"status_code": 404, "content_type": "text/html; charset=utf-8"}, {"http_status": '"404 Not Found"'}),
             (f"http://{BODY_ADDRESS}/short.xml", "parse_error", ["content_length", "parse_error", "body_cut_off"],
@@ -413,8 +430,87 @@ class Diagnosis(unittest.TestCase):
                                    {"address": f"http://{NGINX}/redirect/loop-b.xml", "status_code": 302}]))
         self.assertIn(f'"http://{NGINX}/redirect/loop-a.xml"', sentence(doc, "redirect"))
         # Nothing asked: no address.
-        code, doc = self.diagnose(f"https://{NGINX}/news-rss.xml")
+        code, doc = self.diagnose(f"gopher://{NGINX}/news-rss.xml")
         self.assertEqual((doc["fetch_result"], doc["addresses"]), (-20, []))
+
+    def test_redirects_lead_into_tls_but_never_out_of_it(self):
+        """The session's nginx on port 443: from http to https is followed, a relative location
+        keeps https, and from https back to plain http is refused with a sentence that says so."""
+        code, doc = self.diagnose(f"http://{NGINX}/redirect/to-https.xml")
+        self.assertEqual((code, doc["outcome"], doc["addresses"]),
+                         (0, "stored", [{"address": f"http://{NGINX}/redirect/to-https.xml", "status_code": 301},
+                                        {"address": f"https://{NGINX}/news-rss.xml", "status_code": 200}]))
+        code, doc = self.diagnose(f"https://{NGINX}/redirect/moved.xml")
+        self.assertEqual((code, doc["outcome"], doc["addresses"]),
+                         (0, "stored", [{"address": f"https://{NGINX}/redirect/moved.xml", "status_code": 301},
+                                        {"address": f"https://{NGINX}/news-rss.xml", "status_code": 200}]))
+        code, doc = self.diagnose(f"https://{NGINX}/redirect/to-http.xml")
+        self.assertEqual((code, doc["outcome"], doc["fetch_result"], doc["addresses"]),
+                         (1, "download_failed", -22,
+                          [{"address": f"https://{NGINX}/redirect/to-http.xml", "status_code": 301}]))
+        self.assertIn(f'plain http address "http://{NGINX}/news-rss.xml", which Skimlet refuses',
+                      sentence(doc, "redirect"))
+
+    def test_secure_servers(self):
+        """nginx's TLS servers of the test session, one for each certificate case: the feed is
+        read through TLS, and a refused certificate is said in a sentence that names the check."""
+        tls = [address("tls_servers", n) for n in range(4)]
+        code, doc = self.diagnose(f"https://{tls[0]}/news-rss.xml")
+        self.assertEqual((code, doc["outcome"], codes(doc)), (0, "stored", ["encoding"]))
+        self.assertEqual(doc["diagnosis"]["status_code"], 200)
+        cases = [
+            (tls[1], "certificate_expired", "expired"),
+            (tls[2], "certificate_wrong_name", f'another name than "{tls[2]}"'),
+            (tls[3], "certificate_untrusted", "not trusted"),
+        ]
+        for server, finding_code, words in cases:
+            with self.subTest(finding_code):
+                code, doc = self.diagnose(f"https://{server}/news-rss.xml")
+                self.assertEqual((code, doc["outcome"], doc["fetch_result"], codes(doc)),
+                                 (1, "download_failed", -12, [finding_code]))
+                self.assertIn(words, sentence(doc, finding_code))
+
+    def test_a_server_that_asks_for_a_new_handshake_during_the_download(self):
+        """openssl's own server (TLS 1.2) asks for a renegotiation after the request, then sends
+        the feed in chunks; the download goes on and the feed comes whole, its chunks joined."""
+        server_address = address("tls_servers", 8)
+        # Line-buffered, so that each line it says is read as it is said.
+        server = subprocess.Popen(["stdbuf", "-oL", "openssl", "s_server", "-accept", f"{server_address}:443", "-tls1_2", "-naccept", "1",
+                                   "-cert", os.path.join(CERTIFICATES, "good-88.pem"),
+                                   "-key", os.path.join(CERTIFICATES, "good-88.key")],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        said = []
+        listening = threading.Event()
+        reader = threading.Thread(target=_collect_lines, args=(server.stdout, said, listening), daemon=True)
+        reader.start()
+        tool = None
+        try:
+            self.assertTrue(listening.wait(30), b"".join(said))
+            tool = subprocess.Popen([EMULATOR, TOOL, "--json", f"https://{server_address}/feed.xml"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            self.assertTrue(_wait_for(said, b"User-Agent: Skimlet@BB4Win"), b"".join(said))
+            # The server reads its input in blocks, and a block of one letter is a command: "r"
+            # asks the client for a new handshake. The feed follows once that block is read, and
+            # the end of the input closes the connection.
+            server.stdin.write(b"r\n")
+            server.stdin.flush()
+            self.assertTrue(_wait_for(said, b"SSL_do_handshake"), b"".join(said))
+            server.stdin.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               b"1a\r\n<rss><channel><title>Asked\r\n"
+                               b"3a\r\n</title><item><title>After</title></item></channel></rss>\n\r\n0\r\n\r\n")
+            server.stdin.close()
+            out, _ = tool.communicate(timeout=90)
+            server.wait(timeout=30)
+        finally:
+            for process in (tool, server):
+                if process and process.poll() is None:
+                    process.kill()
+                    process.wait()
+        reader.join(timeout=10)
+        doc = json.loads(out.decode("utf-8"))
+        self.assertEqual((doc["outcome"], doc["title"], [item["title"] for item in doc["items"]],
+                          doc["diagnosis"]["chunked"]), ("stored", "Asked", ["After"], True))
+        self.assertIn(b"1 server renegotiates", b"".join(said))
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")

@@ -35,6 +35,9 @@ void giveItems(int count) {
         item->link.set(("http://example.org/" + std::to_string(i)).c_str());
         feed.addItem(std::move(item));
     }
+    // As an update leaves a feed that it has read.
+    feed.beginUpdate();
+    feed.endUpdate();
     rebuildDisplayList();
 }
 

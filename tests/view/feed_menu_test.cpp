@@ -40,6 +40,9 @@ void giveItems(int32_t feedIndex, int count) {
             item->title.set(("item " + std::to_string(i)).c_str());
             feed.addItem(std::move(item));
         }
+        // As an update leaves a feed that it has read.
+        feed.beginUpdate();
+        feed.endUpdate();
         rebuildDisplayList();
     }
 }

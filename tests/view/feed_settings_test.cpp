@@ -34,7 +34,8 @@ TEST_F(FeedSettingsTest, WithoutAFileEverythingHasItsDefault) {
     ASSERT_EQ(startPlugin(), 0);
     const FeedSettings& settings = feedSettings();
     EXPECT_EQ(feedList().count(), 0);
-    EXPECT_EQ(displayLineCount(), 0);
+    ASSERT_EQ(displayLineCount(), 1);
+    EXPECT_STREQ(displayLineAt(0).title, "No feeds yet: right-click, Feeds");
     EXPECT_EQ(settings.timerMinutes, 10);
     EXPECT_FALSE(settings.showTitlebar);
     EXPECT_EQ(settings.scrollSpeed, 1);
@@ -79,10 +80,12 @@ TEST_F(FeedSettingsTest, FeedsMissingFromTheFileExistWithDefaults) {
     EXPECT_FALSE(second.enabled);
     EXPECT_EQ(second.maxItems, 20);
     EXPECT_STREQ(feedList().at(2).caption(), "Third");
-    // One header per enabled feed, showing its caption until an update brings a title.
-    ASSERT_EQ(displayLineCount(), 2);
+    // One header per enabled feed, showing its caption and a hint until an update reaches it.
+    ASSERT_EQ(displayLineCount(), 4);
     EXPECT_STREQ(displayLineAt(0).title, "First");
-    EXPECT_STREQ(displayLineAt(1).title, "Third");
+    EXPECT_STREQ(displayLineAt(1).title, "(not updated yet)");
+    EXPECT_STREQ(displayLineAt(2).title, "Third");
+    EXPECT_STREQ(displayLineAt(3).title, "(not updated yet)");
 
     broadcast("@Skimlet.settings.write");
     const std::string written = readFile(settingsPath());

@@ -71,6 +71,9 @@ void giveItems(int count) {
                 item->description.set("Its description, long enough to be wrapped over a few rows");
                 feed.addItem(std::move(item));
             }
+            // As an update leaves a feed that it has read.
+            feed.beginUpdate();
+            feed.endUpdate();
         }
         rebuildDisplayList();
     }

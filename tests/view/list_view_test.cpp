@@ -63,6 +63,9 @@ void giveItems(int32_t feedIndex, int count, const std::vector<std::string>& lin
             item->link.set(link.c_str());
             feed.addItem(std::move(item));
         }
+        // As an update leaves a feed that it has read.
+        feed.beginUpdate();
+        feed.endUpdate();
         rebuildDisplayList();
     }
 }

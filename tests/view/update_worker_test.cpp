@@ -149,7 +149,51 @@ TEST_F(UpdateWorkerTest, StopUpdateDeliversTheBroadcastTheWorkerIsSending) {
         stopUpdate();
     }
     EXPECT_FALSE(updateRunning());
-    EXPECT_EQ(devhost::notificationLines(), (std::vector<std::string>{eventFor("News: B"), eventFor("News: C")}));
+    // The one in flight is delivered; the stop ends the announcing before the next.
+    EXPECT_EQ(devhost::notificationLines(), (std::vector<std::string>{eventFor("News: B")}));
+}
+
+// What the window shows of one feed through its updates: the items last read stay while an update
+// runs (its header marked) and after a failure (the status in the header), a rename shows at
+// once, and the next document's new items are those that the kept items lack.
+TEST_F(UpdateWorkerTest, AFeedKeepsItsItemsThroughUpdatesAndFailuresAndARenameShowsAtOnce) {
+    const std::string first = rssDocument("Channel", {{"A", "http://example.org/a"}, {"B", "http://example.org/b"}});
+    // Atom 0.3: well-formed, of no kind the reader knows.
+    const std::string atom = "<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title></feed>";
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(testAddress(TestProgram::content_test_2, 0),
+                             {served(first), held(), served(atom),
+                              served(rssDocument("Channel", {{"C", "http://example.org/c"},
+                                                             {"A", "http://example.org/a"},
+                                                             {"B", "http://example.org/b"}}))}));
+    start(settingsFor({{"News", testUrl(TestProgram::content_test_2, 0, "/feed.xml")}}, "Skimlet.popupNotify: true\n"));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"News", "(not updated yet)"}));
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel", "A", "B"}));
+
+    broadcast("@Skimlet.update");
+    ASSERT_TRUE(server.waitForReplies(2, generousMs));
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel...", "A", "B"}));
+    stopUpdate();
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("News") + downloadFailed, "A", "B"}));
+
+    ASSERT_TRUE(updateAndWait());
+    const char invalid[] = " - ERROR: Invalid document format";
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("News") + invalid, "A", "B"}));
+    broadcast("@Skimlet.feeds.caption 0 Renamed");
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{std::string("Renamed") + invalid, "A", "B"}));
+    EXPECT_TRUE(devhost::notificationLines().empty());
+
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Channel", "C", "A", "B"}));
+    EXPECT_EQ(devhost::notificationLines(), std::vector<std::string>{eventFor("Renamed: C")});
+}
+
+TEST_F(UpdateWorkerTest, WithoutFeedsTheWindowSaysWhereToAddOne) {
+    start("Skimlet.feedCount: 0\n");
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"No feeds yet: right-click, Feeds"});
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(shownTitles(), std::vector<std::string>{"No feeds yet: right-click, Feeds"});
 }
 
 TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
@@ -193,7 +237,7 @@ TEST_F(UpdateWorkerTest, SettingsReadDuringARunStopsItFirst) {
     }
     EXPECT_FALSE(updateRunning());
     EXPECT_EQ(feedView(0).title, "");
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"News"});
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"News", "(not updated yet)"}));
     ASSERT_TRUE(server.waitForClosed(1, generousMs));
     devhost::pumpMessagesFor(settleMs);
     EXPECT_FALSE(server.waitForReplies(2, 0));
@@ -324,7 +368,11 @@ TEST_P(DeliveredReadTest, ASettingsReadTakesInOneDeliveredDuringItsWait) {
     EXPECT_TRUE(sender.handled(generousMs)) << "the read was not delivered while the first one waited";
     EXPECT_EQ(feedSettings().descriptionLines, 2);
     EXPECT_EQ(feedSettings().lineHeight, 3 * fontHeight) << "measured with a font that is gone";
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"After"});
+    // The run that follows the read may have marked the header already.
+    const std::vector<std::string> shown = shownTitles();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0] == "After" || shown[0] == "After...") << shown[0];
+    EXPECT_EQ(shown[1], "(not updated yet)");
     EXPECT_NE(updateTimerId(), 0u);
 
     ASSERT_TRUE(server.waitForReplies(2, generousMs)) << "no run followed the read";
@@ -398,7 +446,7 @@ TEST_F(UpdateWorkerTest, WindowThreadKeepsWorkingWhileADownloadIsHeld) {
         Watchdog watchdog("commands and paints during a held download", generousMs);
         ASSERT_TRUE(pumpUntil([] { return frameState()->surface.get() != nullptr; }, generousMs / 2));
         broadcast("@Skimlet.feeds.toggle 1");
-        EXPECT_EQ(shownTitles(), std::vector<std::string>{"Held"});
+        EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Held...", "(not updated yet)"}));
         // The toggle posted a redraw, which drops the picture; the paint that follows composes it again.
         MSG redraw;
         ASSERT_TRUE(PeekMessageA(&redraw, frameState()->window, FRAME_MSG_REDRAW, FRAME_MSG_REDRAW, PM_REMOVE));
@@ -431,7 +479,7 @@ TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent)
         broadcast("@Skimlet.settings.read");
     }
     EXPECT_FALSE(updateRunning());
-    EXPECT_EQ(shownTitles(), std::vector<std::string>{"Silent"});
+    EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Silent", "(not updated yet)"}));
 }
 
 TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
