@@ -18,10 +18,10 @@ struct ListViewState {
 
 ListViewState& listViewState();
 
-// The drawing objects of the list, made by every settings read from the frame font: the pen of
-// the line under each header, in the list's text colour, and the bold and underlined fonts of
-// headers and hovered links. The read also lays the list out again for its margins.
-void replaceListDrawing(COLORREF separatorColour);
+// The drawing objects of the list, made by every settings read from the settings just read and
+// the frame font: the pen of the line under each header, in the list's text colour, and the bold
+// and underlined fonts of headers and hovered links. Also lays the list out again for its margins.
+void replaceListDrawing();
 HPEN separatorPen();
 // At shutdown: the drawing objects and the tip window.
 void releaseListView();
