@@ -16,6 +16,10 @@ struct ListViewState {
     int32_t textAreaHeight;
 };
 
+// Writable from outside for the tests and the paint benchmark alone: they place the selection
+// and the scroll position directly and read the layout, where key presses and wheel turns would
+// reach a given place only by long sequences that depend on the layout under test. The plugin's
+// own code changes the state only through the message hook.
 ListViewState& listViewState();
 
 // The drawing objects of the list, made by every settings read from the settings just read and
