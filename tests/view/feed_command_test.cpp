@@ -35,11 +35,20 @@ std::string describe(const FeedActions& actions) {
     return text;
 }
 
+struct CommandCase {
+    const char* command;  // with the prefix removed
+    const char* expected; // as describe() gives the actions
+};
+
+template <size_t N> void expectActions(const CommandCase (&cases)[N]) {
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.command + "\"");
+        EXPECT_EQ(describe(parseFeedCommand(c.command)), c.expected);
+    }
+}
+
 TEST(FeedCommand, EachWordReadsItsArguments) {
-    const struct {
-        const char* command;
-        const char* expected;
-    } cases[] = {
+    const CommandCase cases[] = {
         {"timerupdate", "timerupdate"},
         {"update", "update"},
         {"updates now", "update"},
@@ -82,17 +91,11 @@ TEST(FeedCommand, EachWordReadsItsArguments) {
         {"upd", ""},
         {"", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.command + "\"");
-        EXPECT_EQ(describe(parseFeedCommand(c.command)), c.expected);
-    }
+    expectActions(cases);
 }
 
 TEST(FeedCommand, EachWordIsTestedOnWhatTheEarlierMatchesLeft) {
-    const struct {
-        const char* command;
-        const char* expected;
-    } cases[] = {
+    const CommandCase cases[] = {
         {"timerupdateupdate", "timerupdate; update"},
         {"timerupdatefeeds.toggle 1", "timerupdate; feeds.toggle 1"},
         {"updatefeeds.toggle 9", "update; feeds.toggle 9"},
@@ -107,10 +110,7 @@ TEST(FeedCommand, EachWordIsTestedOnWhatTheEarlierMatchesLeft) {
         {"feeds.toggle 0timerupdate", "feeds.toggle 0"},
         {"updatetimerupdate", "update"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.command + "\"");
-        EXPECT_EQ(describe(parseFeedCommand(c.command)), c.expected);
-    }
+    expectActions(cases);
 }
 
 } // namespace
