@@ -21,7 +21,7 @@ const char* feedCommand(char (&command)[COMMAND_TEXT_SIZE], FeedCommandWord word
     return formatBounded(command, "%s%s %d", commandPrefix(), feedCommandWord(word), static_cast<int>(n));
 }
 
-// "%s" + command word: the prefix and a word without arguments.
+// "%s%s": the prefix and a word that takes no arguments.
 const char* plainCommand(char (&command)[COMMAND_TEXT_SIZE], FeedCommandWord word) {
     return formatBounded(command, "%s%s", commandPrefix(), feedCommandWord(word));
 }
