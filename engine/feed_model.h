@@ -8,8 +8,10 @@
 #include <vector>
 
 // An owned 8-bit text in the ANSI code page. Reading it never gives a null pointer, and the
-// pointer stays valid until the text is assigned again or its owner is destroyed: the display
-// list keeps such pointers without copying.
+// pointer stays valid until the text is assigned, swapped or released, or its owner is destroyed:
+// the display list keeps such pointers without copying, so it is rebuilt under the feed lock
+// whenever a feed takes a new document (the worker swaps the parsed texts and items in; nothing
+// is copied).
 class FeedText {
 public:
     const char* get() const { return value.c_str(); }

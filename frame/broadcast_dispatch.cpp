@@ -2,7 +2,6 @@
 // order, so that one text can carry several commands back to back.
 #include "broadcast_dispatch.h"
 
-#include <cstring>
 #include <windows.h>
 
 #include "about_box.h"
@@ -12,14 +11,6 @@
 #include "identity.h"
 #include "settings_editor.h"
 #include "window_placement.h"
-
-bool consumePrefix(const char** cursor, const char* command) {
-    size_t length = strlen(command);
-    if (strncmp(*cursor, command, length) != 0)
-        return false;
-    *cursor += length;
-    return true;
-}
 
 void dispatchBroadcast(const char* text) {
     if (!text)

@@ -48,37 +48,36 @@ void routeBroadcast(const char* text) {
     sendToRegistered(HOST_MSG_BROADCAST, 0, reinterpret_cast<LPARAM>(copy.c_str()));
 }
 
+void runMenuCommands() {
+    while (!menuCommands.empty()) {
+        std::string command = menuCommands.front();
+        menuCommands.pop_front();
+        routeBroadcast(command.c_str());
+    }
+}
+
+// False for a system command that is not the host's own.
+bool onHostSysCommand(WPARAM command) {
+    switch (command & 0xFFF0) {
+    case SC_HOST_RELOAD_STYLE: reloadStyle(); return true;
+    case SC_HOST_SHOW_PLUGINS: routeBroadcast("@BBShowPlugins"); return true;
+    case SC_HOST_HIDE_PLUGINS: routeBroadcast("@BBHidePlugins"); return true;
+    }
+    return false;
+}
+
 LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case HOST_MSG_REGISTER:
         registerWindow(reinterpret_cast<HWND>(wParam), reinterpret_cast<const UINT*>(lParam));
         return 0;
-    case HOST_MSG_BROADCAST:
-        routeBroadcast(reinterpret_cast<const char*>(lParam));
-        return 0;
-    case WM_RUN_MENU_COMMAND:
-        while (!menuCommands.empty()) {
-            std::string command = menuCommands.front();
-            menuCommands.pop_front();
-            routeBroadcast(command.c_str());
-        }
-        return 0;
+    case HOST_MSG_BROADCAST:   routeBroadcast(reinterpret_cast<const char*>(lParam)); return 0;
+    case WM_RUN_MENU_COMMAND:  runMenuCommands(); return 0;
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_HOST_RELOAD_STYLE:
-            reloadStyle();
+        if (onHostSysCommand(wParam))
             return 0;
-        case SC_HOST_SHOW_PLUGINS:
-            routeBroadcast("@BBShowPlugins");
-            return 0;
-        case SC_HOST_HIDE_PLUGINS:
-            routeBroadcast("@BBHidePlugins");
-            return 0;
-        }
         break;
-    case WM_CLOSE:
-        PostQuitMessage(0);
-        return 0;
+    case WM_CLOSE:             PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -149,8 +148,6 @@ void stopRuntime() {
     forgetContractRecord();
     offerElementForNoStyle(false);
 }
-
-bool runtimeStarted() { return host != nullptr; }
 
 HWND mainWindow() { return host; }
 

@@ -27,7 +27,6 @@ bool startRuntime(const RuntimeOptions& options);
 // Destroys the host windows and forgets registrations, menus and every record; plugins must be
 // stopped first.
 void stopRuntime();
-bool runtimeStarted();
 
 HWND mainWindow();
 

@@ -3,12 +3,13 @@
 // line break in a caption or address would add keys of its own.
 #include "tools/feed_keys.h"
 
+#include "engine/ascii.h"
+#include "engine/http_request.h"
 #include "plugin_identity.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -23,10 +24,10 @@ std::string feedKey(int32_t n, const char* field) {
 
 const std::string feedCountKey = std::string(SKIMLET_NAME) + ".feedCount";
 
-// Schemes and host names compare without regard to case; the C locale the tool runs in folds
-// ASCII only.
+// Host names and keys compare without regard to case.
 std::string lowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : text)
+        c = ::lowerAscii(c);
     return text;
 }
 
@@ -126,7 +127,7 @@ bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // The address as stored: blanks at the ends dropped, bytes beyond ASCII percent-encoded as
 // browsers send them. False for an address with a control character or a blank inside, or
-// one without a host after "//", which the plugin cannot fetch.
+// one that the plugin's fetcher refuses to split, which the plugin cannot fetch.
 bool cleanAddress(const std::string& utf8, std::string& address) {
     size_t begin = 0, end = utf8.size();
     while (begin < end && isXmlBlank(utf8[begin]))
@@ -150,38 +151,20 @@ bool cleanAddress(const std::string& utf8, std::string& address) {
             return false;
     }
     address = withoutFeedScheme(address);
-    const size_t slashes = address.find("//");
-    return slashes != std::string::npos && slashes + 2 < address.size() && address[slashes + 2] != '/';
+    UrlParts parts;
+    return splitUrl(address.c_str(), parts) == SPLIT_OK;
 }
 
-// What the plugin requests for an address: scheme, host and port, then the path. Scheme and
-// host compare in any case, a scheme's own port counts as written out; the host ends at the
-// first '/', '?' or '#', and what follows it is the path, "/" put before a query right after the
-// host and standing for nothing at all.
+// What the plugin requests for an address, read by the fetcher's own split: scheme, host and
+// port, then the path. The host compares in any case, a scheme's own port counts as written out,
+// and the path is the split's, "/" before a query right after the host and for nothing at all.
+// An address the fetcher refuses is never requested: its key is its text, matching itself only.
 std::string requestKey(const std::string& address) {
-    const std::string url = withoutFeedScheme(address);
-    const size_t slashes = url.find("//");
-    if (slashes == std::string::npos)
-        return url;
-    const std::string scheme = lowerAscii(url.substr(0, slashes));
-    const size_t hostStart = slashes + 2;
-    const size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
-    std::string host = lowerAscii(url.substr(hostStart, hostEnd - hostStart));
-    const std::string path = hostEnd == url.size() || url[hostEnd] != '/' ? "/" + url.substr(hostEnd)
-                                                                          : url.substr(hostEnd);
-    std::string port;
-    const size_t colon = host.rfind(':');
-    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
-        port = host.substr(colon + 1);
-        host.resize(colon);
-        // Leading zeros name the same port.
-        const size_t significant = port.find_first_not_of('0');
-        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos)
-            port = significant == std::string::npos ? "0" : port.substr(significant);
-    }
-    if (port.empty())
-        port = scheme == "http:" ? "80" : scheme == "https:" ? "443" : "";
-    return scheme + "//" + host + ":" + port + path;
+    UrlParts parts;
+    if (splitUrl(address.c_str(), parts) != SPLIT_OK)
+        return address;
+    return std::string(parts.scheme == SCHEME_HTTPS ? "https" : "http") + "://" + lowerAscii(parts.host) + ":" +
+           std::to_string(parts.port) + parts.path;
 }
 
 std::string storedValue(const SettingsText& settings, const std::string& key) {

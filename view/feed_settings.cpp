@@ -116,8 +116,7 @@ void contentReadSettings() {
         settings.descriptionStyle = readStyle("style.description");
         deriveMetrics();
 
-        // Without a list style the list shows the window's own colours.
-        replaceListDrawing(settings.listStyle ? settings.listStyle->textColor : windowTextColour());
+        replaceListDrawing();
         rebuildDisplayList();
     }
 

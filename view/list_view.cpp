@@ -5,6 +5,7 @@
 #include "engine/feed_lock.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
+#include "frame/identity.h"
 #include "engine/owners.h"
 #include "engine/update_worker.h"
 #include "frame/window_surface.h"
@@ -291,7 +292,7 @@ void paintTitleBar(HDC dc, const FeedSettings& settings, int32_t width) {
     SetBkMode(dc, TRANSPARENT);
     setSelectedTextColour(dc, settings.selectStyle);
     bar.left = 5;
-    DrawTextA(dc, "Skimlet", -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    DrawTextA(dc, identityNames().name, -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 HFONT titleFont(bool header, bool hovered) {
@@ -359,9 +360,11 @@ ListViewState& listViewState() {
     return state;
 }
 
-void replaceListDrawing(COLORREF separatorColour) {
+void replaceListDrawing() {
+    // Without a list style the list shows the window's own colours.
+    const StyleElement* listStyle = feedSettings().listStyle;
     pen.reset(); // the old objects go before the new ones are made
-    pen.reset(CreatePen(PS_SOLID, 1, separatorColour));
+    pen.reset(CreatePen(PS_SOLID, 1, listStyle ? listStyle->textColor : windowTextColour()));
     boldFont.reset();
     underlinedFont.reset();
     boldUnderlinedFont.reset();

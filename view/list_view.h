@@ -16,12 +16,16 @@ struct ListViewState {
     int32_t textAreaHeight;
 };
 
+// Writable from outside for the tests and the paint benchmark alone: they place the selection
+// and the scroll position directly and read the layout, where key presses and wheel turns would
+// reach a given place only by long sequences that depend on the layout under test. The plugin's
+// own code changes the state only through the message hook.
 ListViewState& listViewState();
 
-// The drawing objects of the list, made by every settings read from the frame font: the pen of
-// the line under each header, in the list's text colour, and the bold and underlined fonts of
-// headers and hovered links. The read also lays the list out again for its margins.
-void replaceListDrawing(COLORREF separatorColour);
+// The drawing objects of the list, made by every settings read from the settings just read and
+// the frame font: the pen of the line under each header, in the list's text colour, and the bold
+// and underlined fonts of headers and hovered links. Also lays the list out again for its margins.
+void replaceListDrawing();
 HPEN separatorPen();
 // At shutdown: the drawing objects and the tip window.
 void releaseListView();

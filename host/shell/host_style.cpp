@@ -66,10 +66,6 @@ void applyStyleFile(const std::string& path, const char* name, StyleElement& ele
 
 } // namespace
 
-const char* styleElementName(int index) {
-    return index >= 1 && index <= STYLE_ELEMENT_COUNT ? elementNames[index - 1] : nullptr;
-}
-
 void loadStyle(const std::string& stylePath) {
     for (int i = 0; i < STYLE_ELEMENT_COUNT; ++i) {
         elements[i] = defaultElements[i];

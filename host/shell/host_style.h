@@ -9,9 +9,6 @@ namespace devhost {
 
 enum { STYLE_ELEMENT_COUNT = 6 };
 
-// Element names in index order: index 1 is "toolbar", 6 is "clock".
-const char* styleElementName(int index);
-
 // Sets every element to the built-in default, then applies the keys found in stylePath
 // ("toolbar.color: #303030", ".colorTo", ".gradient", ".textColor", ".font", ".fontHeight").
 // An empty path or a missing file leaves the defaults. The elements keep their addresses.

@@ -30,12 +30,15 @@ void logEvent(const char* text) {
     std::fclose(file);
 }
 
+// Of all broadcasts only the notifications are the stand-in's.
+void onBroadcast(const char* text) {
+    if (text && std::strncmp(text, EVENT_PREFIX, std::strlen(EVENT_PREFIX)) == 0)
+        logEvent(text);
+}
+
 LRESULT CALLBACK standInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == HOST_MSG_BROADCAST) {
-        const char* text = reinterpret_cast<const char*>(lParam);
-        if (text && std::strncmp(text, EVENT_PREFIX, std::strlen(EVENT_PREFIX)) == 0)
-            logEvent(text);
-        return 0;
+    switch (message) {
+    case HOST_MSG_BROADCAST: onBroadcast(reinterpret_cast<const char*>(lParam)); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

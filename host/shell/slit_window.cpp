@@ -59,23 +59,18 @@ void undock(HWND window) {
     layOut();
 }
 
+// Every slit message is recorded as it arrives, the plugin's window with whether it still exists.
+void record(UINT message, HWND plugin) {
+    records.push_back({message, plugin, IsWindow(plugin) != FALSE});
+}
+
 LRESULT CALLBACK slitProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND plugin = reinterpret_cast<HWND>(lParam);
     switch (message) {
-    case SLIT_MSG_ADD:
-    case SLIT_MSG_REMOVE:
-    case SLIT_MSG_UPDATE: {
-        HWND plugin = reinterpret_cast<HWND>(lParam);
-        records.push_back({message, plugin, IsWindow(plugin) != FALSE});
-        if (message == SLIT_MSG_ADD)
-            dock(plugin);
-        else if (message == SLIT_MSG_REMOVE)
-            undock(plugin);
-        else
-            layOut();
-        return 0;
-    }
-    case WM_CLOSE:
-        return 0;
+    case SLIT_MSG_ADD:    record(message, plugin); dock(plugin); return 0;
+    case SLIT_MSG_REMOVE: record(message, plugin); undock(plugin); return 0;
+    case SLIT_MSG_UPDATE: record(message, plugin); layOut(); return 0;
+    case WM_CLOSE:        return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

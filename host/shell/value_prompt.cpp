@@ -60,30 +60,36 @@ private:
     std::vector<WORD> words;
 };
 
+// The value to edit rides along in the dialog's user data.
+void onInitDialog(HWND dialog, std::string* value) {
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(value));
+    SetDlgItemTextA(dialog, EDIT_ID, value->c_str());
+    SendDlgItemMessageA(dialog, EDIT_ID, EM_SETSEL, 0, -1);
+}
+
+void onOk(HWND dialog) {
+    auto* value = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    HWND edit = GetDlgItem(dialog, EDIT_ID);
+    int length = GetWindowTextLengthA(edit);
+    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    GetWindowTextA(edit, text.data(), length + 1);
+    value->assign(text.data());
+    EndDialog(dialog, IDOK);
+}
+
+// False for a command that is not one of the two buttons.
+bool onCommand(HWND dialog, WORD id) {
+    switch (id) {
+    case IDOK:     onOk(dialog); return true;
+    case IDCANCEL: EndDialog(dialog, IDCANCEL); return true;
+    }
+    return false;
+}
+
 INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        SetDlgItemTextA(dialog, EDIT_ID, reinterpret_cast<std::string*>(lParam)->c_str());
-        SendDlgItemMessageA(dialog, EDIT_ID, EM_SETSEL, 0, -1);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            auto* value = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
-            HWND edit = GetDlgItem(dialog, EDIT_ID);
-            int length = GetWindowTextLengthA(edit);
-            std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-            GetWindowTextA(edit, text.data(), length + 1);
-            value->assign(text.data());
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        }
-        break;
+    case WM_INITDIALOG: onInitDialog(dialog, reinterpret_cast<std::string*>(lParam)); return TRUE;
+    case WM_COMMAND:    return onCommand(dialog, LOWORD(wParam)) ? TRUE : FALSE;
     }
     return FALSE;
 }

@@ -235,6 +235,16 @@ TEST(FeedKeys, AddressesWithControlsOrBlanksAreRefusedAndOthersStoredPlain) {
     EXPECT_EQ(ShellReading(encoded.bytes).value(key(1, "url")), "http://a.example.org/caf%C3%A9?q=%E2%82%AC");
 }
 
+TEST(FeedKeys, AddressesThePluginsFetcherRefusesAreNotStored) {
+    for (const char* url : {"ftp://a.example.org/rss", "http://user@a.example.org/rss", "http://[::1]/rss",
+                            "http://a.example.org:99999/rss", "http://a.example.org:/rss", "http://?query",
+                            "http://a.example.org:8x/rss"}) {
+        const Imported imported = import("Skimlet.x: 1\n", {{"Caption", url}});
+        EXPECT_EQ(imported.results[0].outcome, ImportOutcome::unusableAddress) << url;
+        EXPECT_EQ(imported.bytes, "Skimlet.x: 1\n") << url;
+    }
+}
+
 TEST(FeedKeys, ThePluginsFeedLimitHolds) {
     const std::vector<Subscription> three = {
         {"a", "http://a.example.org/"}, {"b", "http://b.example.org/"}, {"c", "http://c.example.org/"}};

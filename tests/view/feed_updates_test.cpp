@@ -1,6 +1,6 @@
-// The update worker in the running plugin, against scripted loopback servers: the timer,
-// shutdown and settings reads during a run, the window thread's work meanwhile, and new-item
-// announcements through the host's notification stand-in.
+// The plugin's feed updates, the worker running in the plugin against scripted loopback servers:
+// the timer, shutdown and settings reads during a run, the window thread's work meanwhile, and
+// new-item announcements through the host's notification stand-in.
 // Winsock's header must come before windows.h.
 #include "tests/support/feed_replies.h"
 
