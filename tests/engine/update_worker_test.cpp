@@ -90,6 +90,7 @@ struct FeedView {
     std::string title;
     std::string link;
     std::vector<std::string> items; // titles, all of them, not only the shown ones
+    std::string reasons;            // why the last update failed
 };
 
 class UpdateWorkerTest : public ::testing::Test {
@@ -131,7 +132,7 @@ protected:
             return {};
         }
         const Feed& feed = feeds.at(position);
-        FeedView view{feed.title(), feed.link(), {}};
+        FeedView view{feed.title(), feed.link(), {}, feed.failureReasons};
         for (int32_t i = 0; i < feed.itemCount(); ++i)
             view.items.push_back(feed.itemAt(i).title.get());
         return view;
@@ -229,21 +230,27 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         const char* title;
         const char* link; // a failure keeps the link and description of the last document
         std::vector<std::string> items;
+        const char* reasons; // what the answer tells; the document itself is not parsed again
     };
     const Expected expected[] = {
-        {"Unresolved - ERROR: Unable to download data from server", "", {}},
-        {"Refused - ERROR: Unable to download data from server", "", {}},
-        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {"G1"}},
-        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {"G1"}},
-        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {"G1"}},
-        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {"G1"}},
-        {"Better", "http://example.org/Better", {"B1", "B2"}},
+        {"Unresolved - ERROR: Unable to download data from server", "", {},
+         "The server's name did not resolve to an address."},
+        {"Refused - ERROR: Unable to download data from server", "", {}, "No server took the connection on port 80."},
+        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {"G1"},
+         "There is no document: the answer's body is empty."},
+        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {"G1"}, ""},
+        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {"G1"}, ""},
+        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {"G1"},
+         "The server answered \"404 Not Found\" rather than \"200 OK\".\r\n"
+         "The server labels the answer \"text/html\", which is no XML type: it is probably not a feed."},
+        {"Better", "http://example.org/Better", {"B1", "B2"}, ""},
     };
     for (int32_t i = 0; i < 7; ++i) {
         const FeedView view = feedView(i);
         EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
         EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
         EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
+        EXPECT_EQ(view.reasons, expected[i].reasons) << "feed " << i;
     }
     // A failure keeps the items last read under the status.
     EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
