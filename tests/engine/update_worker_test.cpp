@@ -7,6 +7,7 @@
 #include "tests/support/test_addresses.h"
 
 #include "engine/display_list.h"
+#include "engine/failure_reasons.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/owners.h"
@@ -263,6 +264,34 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
     EXPECT_EQ(requestedPaths(server),
               (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml",
                                         "/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml"}));
+}
+
+TEST_F(UpdateWorkerTest, WhyAFeedFailedIsKeptBoundedUntilItsNextDocumentIsStored) {
+    // A refused redirect to a long address whose answer calls itself a web page: four findings,
+    // the third of them long.
+    ScriptedReply refused;
+    refused.blocks = {"HTTP/1.1 301 Moved Permanently\r\nLocation: ftp://example.org/" + std::string(1500, 'x') +
+                      "\r\nContent-Type: text/html\r\n\r\n<html></html>"};
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(serverAddress(14), {refused, served(rssDocument("Back", {{"B1", "http://example.org/b1"}}))}));
+    configure({{"Moved", serverUrl(14, "/feed.xml")}});
+
+    ASSERT_TRUE(updateAndWait());
+    const std::string reasons = feedView(0).reasons;
+    ASSERT_EQ(reasons.size(), maxFailureReasonBytes) << reasons;
+    EXPECT_EQ(reasons.substr(0, reasons.find("\r\n")),
+              "The server redirects to an address Skimlet does not go to: no http or https address, or from https "
+              "to plain http.");
+    EXPECT_NE(reasons.find("\r\nThe server answered \"301 Moved Permanently\" rather than \"200 OK\".\r\n"
+                           "The server redirects to \"ftp://example.org/xxx"),
+              std::string::npos)
+        << reasons;
+    EXPECT_EQ(reasons.substr(reasons.size() - 6), "xxx...");
+
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Back");
+    EXPECT_EQ(feedView(0).reasons, "") << "a stored document leaves nothing to explain";
+    server.stop();
 }
 
 TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
