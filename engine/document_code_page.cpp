@@ -73,8 +73,12 @@ bool encodingMeansUtf8(const char* name) {
     return !*name || startsWithIgnoringAsciiCase(name, "utf-8") || startsWithIgnoringAsciiCase(name, "utf8");
 }
 
+bool startsWithUtf8Mark(const char* body) {
+    return body && std::strncmp(body, "\xEF\xBB\xBF", 3) == 0;
+}
+
 uint32_t documentCodePage(const TiXmlDocument& document, const char* body) {
-    if (body && std::strncmp(body, "\xEF\xBB\xBF", 3) == 0)
+    if (startsWithUtf8Mark(body))
         return utf8CodePage;
     for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlDeclaration* declaration = node->ToDeclaration())

@@ -10,6 +10,9 @@ class TiXmlDocument;
 // that begins with "utf-8" or "utf8" in any case, the document's own bytes otherwise.
 bool encodingMeansUtf8(const char* name);
 
+// The body begins with the UTF-8 byte-order mark EF BB BF.
+bool startsWithUtf8Mark(const char* body);
+
 // As TinyXML decides between UTF-8 and the document's own bytes: a UTF-8 byte order mark at the
 // body's start, else the first declaration's encoding (none named, or one that begins "utf-8" or
 // "utf8" in any letter case: UTF-8), else UTF-8 as XML has it. Another encoding gives the Windows

@@ -2,6 +2,7 @@
 // channel and items the reader stores.
 #include "engine/document_facts.h"
 
+#include "engine/document_code_page.h"
 #include "engine/feed_document_reader.h"
 
 #include <tinyxml.h>
@@ -12,32 +13,80 @@
 
 namespace {
 
-// A character the conversion replaces by the default character; ASCII always has a place.
+// The length of the well-formed UTF-8 sequence at `text`, 0 for an ill-formed one: overlong
+// forms, surrogates and code points beyond U+10FFFF are ill-formed.
+size_t sequenceLength(const unsigned char* text, size_t left) {
+    const unsigned char lead = text[0];
+    auto continues = [&](size_t i) { return i < left && (text[i] & 0xC0) == 0x80; };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continues(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continues(1) || !continues(2) || (lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continues(1) || !continues(2) || !continues(3) || (lead == 0xF0 && text[1] < 0x90) ||
+            (lead == 0xF4 && text[1] > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// A character the conversion replaces by the default character; ASCII always has a place. An
+// ill-formed sequence is no character and not counted: it is told apart as bytes that are no UTF-8.
 int32_t unshownIn(const char* utf8) {
     if (!utf8)
         return 0;
-    const int length = static_cast<int>(std::strlen(utf8));
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
-    if (units <= 0)
-        return 0;
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, length, &wide[0], units);
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(utf8);
+    const size_t length = std::strlen(utf8);
     int32_t unshown = 0;
-    for (int i = 0; i < units;) {
-        const int width = IS_HIGH_SURROGATE(wide[i]) && i + 1 < units && IS_LOW_SURROGATE(wide[i + 1]) ? 2 : 1;
-        if (wide[i] >= 0x80) {
-            char ansi[8];
-            BOOL usedDefault = FALSE;
-            WideCharToMultiByte(CP_ACP, 0, &wide[i], width, ansi, sizeof ansi, nullptr, &usedDefault);
-            if (usedDefault)
-                ++unshown;
+    for (size_t at = 0; at < length;) {
+        const size_t width = sequenceLength(text + at, length - at);
+        if (width < 2) {
+            at += 1;
+            continue;
         }
-        i += width;
+        wchar_t wide[2];
+        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8 + at, static_cast<int>(width), wide, 2);
+        char ansi[8];
+        BOOL usedDefault = FALSE;
+        if (units > 0 && WideCharToMultiByte(CP_ACP, 0, wide, units, ansi, sizeof ansi, nullptr, &usedDefault) > 0 &&
+            usedDefault)
+            ++unshown;
+        at += width;
     }
     return unshown;
 }
 
-void readParsed(TiXmlDocument& document, DocumentFacts& facts) {
+void countInvalidSequences(const char* body, DocumentFacts& facts) {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(body);
+    const size_t length = std::strlen(body);
+    int32_t row = 1;
+    size_t rowStart = 0;
+    for (size_t at = 0; at < length;) {
+        const size_t width = sequenceLength(text + at, length - at);
+        if (width == 0) {
+            // The count is bounded by the body's length, which the fetcher bounds far below overflow.
+            if (facts.invalidSequences++ == 0) {
+                facts.firstInvalidRow = row;
+                facts.firstInvalidColumn = static_cast<int32_t>(at - rowStart + 1);
+            }
+            at += 1;
+            continue;
+        }
+        if (text[at] == '\n') {
+            ++row;
+            rowStart = at + 1;
+        }
+        at += width;
+    }
+}
+
+void readParsed(TiXmlDocument& document, const char* body, DocumentFacts& facts) {
     if (const TiXmlElement* root = document.RootElement())
         facts.rootName = root->Value();
     const TiXmlNode* first = document.FirstChild();
@@ -45,7 +94,10 @@ void readParsed(TiXmlDocument& document, DocumentFacts& facts) {
         facts.declared = true;
         facts.encoding = declaration->Encoding();
     }
-    facts.convertsTexts = declaresUtf8(document);
+    facts.utf8Mark = startsWithUtf8Mark(body);
+    facts.convertsTexts = convertsTexts(document, body);
+    if (facts.convertsTexts)
+        countInvalidSequences(body, facts);
     // The texts the reader would convert, read as they stand in the document.
     Feed texts("", "", false);
     if (!facts.convertsTexts || !readFeedElements(document, false, nullptr, texts))
@@ -71,6 +123,10 @@ DocumentFacts readDocumentFacts(const char* body) {
         document.Parse(body, nullptr, TIXML_DEFAULT_ENCODING);
         if (document.Error()) {
             facts.parse = DOCUMENT_MALFORMED;
+            // A document that says UTF-8 but is not breaks where TinyXML steps over markup
+            // as the rest of a sequence; the tree read up to the error holds the declaration.
+            if (convertsTexts(document, body))
+                countInvalidSequences(body, facts);
             facts.errorText = document.ErrorDesc();
             // TinyXML counts from 0 internally and answers 0 for a place it never set.
             if (document.ErrorRow() > 0 && document.ErrorCol() > 0) {
@@ -79,7 +135,7 @@ DocumentFacts readDocumentFacts(const char* body) {
             }
             return facts;
         }
-        readParsed(document, facts);
+        readParsed(document, body, facts);
     } catch (const std::bad_alloc&) {
         facts = DocumentFacts();
         facts.parse = DOCUMENT_OUT_OF_MEMORY;

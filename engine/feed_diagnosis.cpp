@@ -3,7 +3,10 @@
 #include "engine/feed_diagnosis.h"
 
 #include "engine/ascii.h"
+#include "engine/ascii_case.h"
+#include "engine/document_code_page.h"
 #include "engine/location_resolution.h"
+#include "engine/relative_link.h"
 
 #include <cstring>
 
@@ -103,6 +106,11 @@ void readField(const char* line, size_t length, size_t whole, ResponseHeader& he
         size_t cut = 0;
         const std::string digits = fieldValue(value, valueLength, wholeLength, cut);
         header.contentLength = cut ? -1 : parseLength(digits);
+    } else if (named("retry-after") && !header.retryAfter) {
+        size_t cut = 0;
+        std::string delay = fieldValue(value, valueLength, wholeLength, cut);
+        if (!cut)
+            header.retryAfter = std::move(delay);
     } else if (named("transfer-encoding")) {
         header.chunked = header.chunked || containsIgnoringCase(value, valueLength, "chunked");
     }
@@ -267,6 +275,34 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
                                              "finds no document in it."});
 }
 
+// A server that is busy, or that limits how often it is asked, says so with 503 or 429, and
+// may say when to ask again: in seconds, or at an HTTP date.
+void addBusyFinding(const ResponseHeader& header, std::vector<Finding>& findings) {
+    const char* what;
+    if (header.statusCode == 503)
+        what = "The server is unavailable for now";
+    else if (header.statusCode == 429)
+        what = "The server has been asked too often and refuses for now";
+    else
+        return;
+    std::string when = "; try again later.";
+    // An HTTP date begins with the day's name and is 29 bytes; anything much longer is no date a
+    // server means.
+    constexpr size_t longestDate = 40;
+    if (header.retryAfter) {
+        const std::string& delay = *header.retryAfter;
+        const int64_t seconds = parseLength(delay);
+        if (seconds >= 0)
+            when = ": it asks to be tried again in " + counted(seconds, "second", "seconds") + ".";
+        else if (!delay.empty() && lowerAscii(delay[0]) >= 'a' && lowerAscii(delay[0]) <= 'z' &&
+                 delay.size() <= longestDate && delay.find('\\') == std::string::npos)
+            when = ": it asks to be tried again after " + quoted(delay, 0) + ".";
+        else
+            when = "; its Retry-After field says no time that can be read, so try again later.";
+    }
+    findings.push_back({"retry_after", what + when});
+}
+
 // The name of the first element, after a byte order mark, declarations, comments and a DOCTYPE.
 std::string firstElementName(const char* text, size_t length) {
     size_t at = startsWithIgnoringCase(text, length, "\xef\xbb\xbf") ? 3 : 0;
@@ -367,16 +403,17 @@ void addFormatFinding(const DocumentFacts& document, std::vector<Finding>& findi
 
 void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::vector<Finding>& findings) {
     const std::string page = "the ANSI code page " + std::to_string(codePage);
+    const std::string utf8 = document.utf8Mark ? "The document is marked as UTF-8" : "The document declares UTF-8";
     std::string text;
     if (document.convertsTexts && document.unshownCharacters > 0)
-        text = "The document declares UTF-8; " +
+        text = utf8 + "; " +
                (document.unshownCharacters == 1
                     ? "1 character of its titles and descriptions has no place in " + page + " and shows"
                     : std::to_string(document.unshownCharacters) +
                           " characters of its titles and descriptions have no place in " + page + " and show") +
                " as \"?\".";
     else if (document.convertsTexts)
-        text = "The document declares UTF-8, and " + page + " shows every character of its titles and descriptions.";
+        text = utf8 + ", and " + page + " shows every character of its titles and descriptions.";
     else if (document.declared && !document.encoding.empty())
         text = "The document declares the encoding \"" + printable(document.encoding.data(), document.encoding.size()) +
                "\"; Skimlet converts only UTF-8 and shows other texts byte for byte.";
@@ -385,9 +422,269 @@ void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::v
     findings.push_back({"encoding", text});
 }
 
+// How far the start of a document is searched for what the server put before it.
+constexpr size_t textBeforeSearchBytes = 16384;
+// How much of that text a finding quotes.
+constexpr size_t quotedTextBytes = 120;
+
+// A body in UTF-16 holds a zero byte in every other place, which ends what the reader sees: by
+// its byte-order mark, or by ASCII characters with zero bytes between them. True when found.
+bool addUtf16Finding(const char* body, size_t size, std::vector<Finding>& findings) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(body);
+    const char* order = nullptr;
+    const char* sign = "its byte-order mark";
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        order = "little-endian";
+    else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        order = "big-endian";
+    else if (size >= 4) {
+        const size_t pairs = (size < 64 ? size : 64) / 2;
+        bool little = true;
+        bool big = true;
+        for (size_t i = 0; i < pairs; ++i) {
+            const unsigned char first = bytes[2 * i];
+            const unsigned char second = bytes[2 * i + 1];
+            little = little && first != 0 && first < 0x80 && second == 0;
+            big = big && first == 0 && second != 0 && second < 0x80;
+        }
+        order = little ? "little-endian" : big ? "big-endian" : nullptr;
+        sign = "the zero bytes between its characters";
+    }
+    if (!order)
+        return false;
+    findings.push_back({"utf16", std::string("The document is in UTF-16 (") + order + ", by " + sign +
+                                     "), which Skimlet does not read: ask the site for its feed in UTF-8."});
+    return true;
+}
+
+// A script's warning or error, as text or as HTML, printed before the document: the text before
+// the declaration, or before the first markup of a document that has none.
+void addTextBeforeFinding(const char* text, size_t length, std::vector<Finding>& findings) {
+    size_t content = startsWithUtf8Mark(text) ? 3 : 0;
+    while (content < length && isWhiteSpace(text[content]))
+        ++content;
+    if (content == length)
+        return;
+    const size_t searched = length - content < textBeforeSearchBytes ? length - content : textBeforeSearchBytes;
+    const char* start = text + content;
+    size_t before = searched;
+    for (size_t i = 0; i + 6 <= searched; ++i)
+        if (std::memcmp(start + i, "<?xml", 5) == 0 && isWhiteSpace(start[i + 5])) {
+            before = i;
+            break;
+        }
+    if (before == searched) {
+        if (start[0] == '<')
+            return;
+        const void* markup = std::memchr(start, '<', searched);
+        if (markup)
+            before = static_cast<size_t>(static_cast<const char*>(markup) - start);
+    }
+    if (before == 0)
+        return;
+    // Within the bytes searched, the text before is known whole only if the document follows.
+    const bool whole = before < searched;
+    const size_t shown = before < quotedTextBytes ? before : quotedTextBytes;
+    const std::string quote = printable(start, shown);
+    std::string sentence;
+    if (!whole)
+        sentence = "The server sent text, not a document: it " +
+                   std::string(shown < length - content ? "begins \"" + quote + "...\"." : "reads \"" + quote + "\".");
+    else
+        sentence = "The server put text before the document: " +
+                   counted(static_cast<int64_t>(before), "byte", "bytes") + ", beginning \"" + quote +
+                   (shown < before ? "...\"" : "\"") + ". A script of the site probably printed a warning.";
+    findings.push_back({"text_before_document", sentence});
+}
+
+// How far a web page is searched for the link to its feed: the head, which comes first.
+constexpr size_t pageHeadBytes = 65536;
+
+struct PageLink {
+    std::string rel, type, href;
+    bool hasHref = false;
+};
+
+// The attributes of the tag whose name ends at `at`, up to its '>'; false for a tag that the
+// end of the searched bytes cuts, whose values may be cut too.
+bool readTagAttributes(const char* text, size_t length, size_t& at, PageLink& link) {
+    for (;;) {
+        while (at < length && (isWhiteSpace(text[at]) || text[at] == '/'))
+            ++at;
+        if (at >= length)
+            return false;
+        if (text[at] == '>') {
+            ++at;
+            return true;
+        }
+        const size_t nameStart = at;
+        while (at < length && !isWhiteSpace(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/')
+            ++at;
+        std::string name;
+        for (size_t i = nameStart; i < at; ++i)
+            name += lowerAscii(text[i]);
+        while (at < length && isWhiteSpace(text[at]))
+            ++at;
+        std::string value;
+        if (at < length && text[at] == '=') {
+            ++at;
+            while (at < length && isWhiteSpace(text[at]))
+                ++at;
+            if (at >= length)
+                return false;
+            const char quote = text[at];
+            size_t valueStart = at;
+            if (quote == '"' || quote == '\'') {
+                const void* end = std::memchr(text + at + 1, quote, length - at - 1);
+                if (!end)
+                    return false;
+                valueStart = at + 1;
+                at = static_cast<size_t>(static_cast<const char*>(end) - text);
+                value.assign(text + valueStart, at - valueStart);
+                ++at;
+            } else {
+                while (at < length && !isWhiteSpace(text[at]) && text[at] != '>')
+                    ++at;
+                value.assign(text + valueStart, at - valueStart);
+            }
+        }
+        // The first of a repeated attribute counts, as in a browser.
+        if (name == "rel" && link.rel.empty())
+            link.rel = value;
+        else if (name == "type" && link.type.empty())
+            link.type = value;
+        else if (name == "href" && !link.hasHref) {
+            link.href = value;
+            link.hasHref = true;
+        }
+    }
+}
+
+bool hasToken(const std::string& list, const char* token) {
+    const size_t tokenLength = std::strlen(token);
+    for (size_t at = 0; at < list.size();) {
+        while (at < list.size() && isWhiteSpace(list[at]))
+            ++at;
+        size_t end = at;
+        while (end < list.size() && !isWhiteSpace(list[end]))
+            ++end;
+        if (end - at == tokenLength && startsWithIgnoringCase(list.c_str() + at, tokenLength, token))
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// "rss" or "atom" for a link to a feed of that kind, else null.
+const char* feedKind(const PageLink& link) {
+    if (!link.hasHref || !hasToken(link.rel, "alternate"))
+        return nullptr;
+    size_t end = link.type.find(';');
+    if (end == std::string::npos)
+        end = link.type.size();
+    while (end > 0 && isWhiteSpace(link.type[end - 1]))
+        --end;
+    size_t start = 0;
+    while (start < end && isWhiteSpace(link.type[start]))
+        ++start;
+    auto is = [&](const char* type) {
+        return end - start == std::strlen(type) && startsWithIgnoringCase(link.type.c_str() + start, end - start, type);
+    };
+    return is("application/rss+xml") ? "an RSS feed" : is("application/atom+xml") ? "an Atom feed" : nullptr;
+}
+
+// An attribute value as a browser reads its most common reference, "&amp;".
+std::string withoutAmpersandEntities(const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value.compare(i, 5, "&amp;") == 0)
+            i += 4;
+    }
+    return out;
+}
+
+// A web page's head that names its feed in <link rel="alternate" type="application/rss+xml"
+// href="...">, or the Atom type: the first such link, resolved against the page's address as
+// the reader resolves links.
+void addFeedLinkFinding(const char* text, size_t length, const char* pageUrl, std::vector<Finding>& findings) {
+    const size_t searched = length < pageHeadBytes ? length : pageHeadBytes;
+    for (size_t at = 0; at < searched;) {
+        const void* open = std::memchr(text + at, '<', searched - at);
+        if (!open)
+            return;
+        at = static_cast<size_t>(static_cast<const char*>(open) - text);
+        const char* tag = text + at;
+        const size_t left = searched - at;
+        if (startsWithIgnoringCase(tag, left, "<!--")) {
+            const char* end = nullptr;
+            for (size_t i = 4; i + 3 <= left && !end; ++i)
+                if (std::memcmp(tag + i, "-->", 3) == 0)
+                    end = tag + i;
+            if (!end)
+                return;
+            at = static_cast<size_t>(end - text) + 3;
+            continue;
+        }
+        if (startsWithIgnoringCase(tag, left, "</head") || startsWithIgnoringCase(tag, left, "<body"))
+            return;
+        if (!startsWithIgnoringCase(tag, left, "<link") || left < 6 || !(isWhiteSpace(tag[5]) || tag[5] == '/')) {
+            ++at;
+            continue;
+        }
+        at += 5;
+        PageLink link;
+        if (!readTagAttributes(text, searched, at, link))
+            return;
+        const char* kind = feedKind(link);
+        if (!kind)
+            continue;
+        const std::string href = withoutAmpersandEntities(link.href);
+        std::string sentence;
+        if (href.empty() || href.size() > maxValueBytes) {
+            sentence = "The page links to " + std::string(kind) + ", but its address is " +
+                       (href.empty() ? std::string("empty") : counted(static_cast<int64_t>(href.size()), "byte", "bytes") + " long") +
+                       ", which is no address to use.";
+        } else {
+            const std::string address = resolveLink(pageUrl ? pageUrl : "", href.c_str());
+            sentence = "The page links to " + std::string(kind) + " at \"" + printable(address.data(), address.size()) +
+                       "\"" + (isWebAddress(address.c_str()) ? "" : ", relative to the page's own address") +
+                       ": use that address instead.";
+        }
+        findings.push_back({"feed_link", sentence});
+        return;
+    }
+}
+
+// A byte-order mark decides the encoding when the declaration names none, or another one.
+void addMarkFinding(const DocumentFacts& document, std::vector<Finding>& findings) {
+    if (!document.utf8Mark || (document.declared && equalsIgnoringAsciiCase(document.encoding.c_str(), "utf-8")))
+        return;
+    const std::string declared =
+        document.declared && !document.encoding.empty()
+            ? "though it declares \"" + printable(document.encoding.data(), document.encoding.size()) + "\""
+            : "but declares no encoding";
+    findings.push_back({"byte_order_mark", "The document begins with a UTF-8 byte-order mark " + declared +
+                                               ": Skimlet reads it as UTF-8, as the mark says."});
+}
+
+void addInvalidUtf8Finding(const DocumentFacts& document, std::vector<Finding>& findings) {
+    if (document.invalidSequences == 0)
+        return;
+    const bool one = document.invalidSequences == 1;
+    findings.push_back({"not_utf8", "The document is read as UTF-8, but " +
+                                        counted(document.invalidSequences, "byte sequence", "byte sequences") +
+                                        (one ? " is" : " are") + " no UTF-8, " + (one ? "at" : "the first at") +
+                                        " row " + std::to_string(document.firstInvalidRow) + ", column " +
+                                        std::to_string(document.firstInvalidColumn) +
+                                        ": it is probably in another encoding, such as ISO-8859-1 or Windows-1252, "
+                                        "and should declare it."});
+}
+
 void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
     // The reader sees the text before the first zero byte.
     const size_t length = strnlen(input.body, input.bodySize);
+    const bool utf16 = addUtf16Finding(input.body, input.bodySize, findings);
     if (length > 0 && length < input.bodySize)
         findings.push_back({"zero_byte", "The document holds a zero byte after " +
                                              counted(static_cast<int64_t>(length), "byte", "bytes") +
@@ -398,16 +695,27 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
                                                     : "There is no document: the file is empty."});
         break;
     case FEED_PARSE_ERROR:
-        if (input.document)
+        if (input.document) {
             addParseFindings(*input.document, input.body, length, findings);
+            addInvalidUtf8Finding(*input.document, findings);
+        }
+        if (!utf16)
+            addTextBeforeFinding(input.body, length, findings);
+        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
         break;
     case FEED_INVALID_FORMAT:
         if (input.document)
             addFormatFinding(*input.document, findings);
+        if (!utf16)
+            addTextBeforeFinding(input.body, length, findings);
+        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
         break;
     case FEED_STORED:
-        if (input.document)
+        if (input.document) {
+            addMarkFinding(*input.document, findings);
             addEncodingFinding(*input.document, input.codePage, findings);
+            addInvalidUtf8Finding(*input.document, findings);
+        }
         break;
     case FEED_DOWNLOAD_FAILED: break;
     case FEED_HTTP_STATUS: break;
@@ -462,8 +770,10 @@ Diagnosis diagnoseFeed(const DiagnosisInput& input) {
     if (diagnosis.downloaded)
         diagnosis.header = readResponseHeader(input.response, input.responseSize);
     addAddressFindings(input, diagnosis.findings);
-    if (diagnosis.downloaded)
+    if (diagnosis.downloaded) {
         addAnswerFindings(input, diagnosis.header, diagnosis.findings);
+        addBusyFinding(diagnosis.header, diagnosis.findings);
+    }
     if (input.fetchResult == FETCH_OK)
         addDocumentFindings(input, diagnosis.findings);
     return diagnosis;

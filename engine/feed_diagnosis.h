@@ -37,6 +37,7 @@ struct ResponseHeader {
     int64_t contentLength = -1; // -1 when absent, not a number or cut
     CutLengths cut;
     bool chunked = false;
+    std::optional<std::string> retryAfter; // absent when cut too
     int64_t bodyBytes = 0;      // bytes after the blank line
 };
 

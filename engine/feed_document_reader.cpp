@@ -338,7 +338,7 @@ DocumentOutcome readDocument(Feed& feed, const char* body, const char* documentU
         return DOC_PARSE_ERROR;
     Feed read("", "", false);
     // A stop seen between two items leaves the document unread.
-    if (!readFeedElements(document, declaresUtf8(document), documentUrl, read, abort))
+    if (!readFeedElements(document, convertsTexts(document, body), documentUrl, read, abort))
         return DOC_INVALID_FORMAT;
     if (abort.raised())
         return DOC_PARSE_ERROR;
@@ -365,6 +365,10 @@ bool declaresUtf8(const TiXmlDocument& document) {
     const TiXmlNode* first = document.FirstChild();
     const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
     return declaration && equalsIgnoringAsciiCase(declaration->Encoding(), "utf-8");
+}
+
+bool convertsTexts(const TiXmlDocument& document, const char* body) {
+    return startsWithUtf8Mark(body) || declaresUtf8(document);
 }
 
 bool readFeedElements(TiXmlDocument& document, bool convert, const char* documentUrl, Feed& read,

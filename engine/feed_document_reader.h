@@ -45,6 +45,11 @@ DocumentOutcome readFeedDocument(Feed& feed, const char* body, const char* docum
 // that titles and descriptions are UTF-8 to be converted.
 bool declaresUtf8(const TiXmlDocument& document);
 
+// Titles and descriptions are UTF-8 to be converted when the document declares utf-8, or when
+// the body begins with a UTF-8 byte-order mark: the mark names the encoding by itself, and a
+// declaration without an encoding adds nothing to it.
+bool convertsTexts(const TiXmlDocument& document, const char* body);
+
 // Stores the channel fields and the items of a parsed document into `read`, converting titles
 // and descriptions when `convert` is on: the rss root's channel and its items, the rdf:RDF root's
 // channel and the items beside it, or the Atom feed root and its entries. False, with `read`

@@ -2,6 +2,9 @@
 // reach through a real server: bounds, malformed lines and every byte value.
 #include "engine/feed_diagnosis.h"
 
+#include "engine/feed_model.h"
+#include "tools/document_facts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -311,6 +314,171 @@ TEST(Diagnosis, RedirectsNameTheAddressToUse) {
             }
         EXPECT_TRUE(found);
     }
+}
+
+// What the diagnosis says of a document downloaded from url, or read from a file, read as the
+// tool reads it.
+std::vector<Finding> findingsOfDocument(const std::string& body, const char* url = nullptr) {
+    Feed feed("", "", true);
+    DiagnosisInput input;
+    input.url = url;
+    input.body = body.c_str();
+    input.bodySize = body.size();
+    input.outcome = readFeedBody(feed, body.c_str(), body.size());
+    DocumentFacts facts;
+    if (input.outcome == FEED_STORED || input.outcome == FEED_PARSE_ERROR || input.outcome == FEED_INVALID_FORMAT) {
+        facts = readDocumentFacts(body.c_str());
+        input.document = &facts;
+    }
+    input.codePage = 1252;
+    return diagnoseFeed(input).findings;
+}
+
+std::vector<std::string> codesIn(const std::vector<Finding>& findings) {
+    std::vector<std::string> codes;
+    for (const Finding& finding : findings)
+        codes.push_back(finding.code);
+    return codes;
+}
+
+TEST(Diagnosis, TheDocumentsBytesAreNamed) {
+    const std::string rss = "<rss version=\"2.0\"><channel><title>t</title><link>http://a.example/</link></channel></rss>";
+    const std::string warning = "Warning: include(ads.php): failed to open stream in /var/www/feed.php on line 3\n";
+    const struct {
+        std::string body;
+        std::vector<std::string> codes;
+        const char* code; // whose sentence holds words
+        std::string words;
+    } cases[] = {
+        {"\xFF\xFE<\0r\0s\0s\0/\0>\0"s, {"utf16", "zero_byte", "parse_error"}, "utf16",
+         "UTF-16 (little-endian, by its byte-order mark)"},
+        {"\xFE\xFF\0<\0r\0s\0s\0/\0>"s, {"utf16", "zero_byte", "parse_error"}, "utf16", "(big-endian, by its byte-order mark)"},
+        {"<\0r\0s\0s\0/\0>\0"s, {"utf16", "zero_byte", "root_element"}, "utf16",
+         "(little-endian, by the zero bytes between its characters)"},
+        {"\0<\0r\0s\0s\0/\0>"s, {"utf16", "parse_error", "body_empty"}, "utf16", "big-endian"},
+        // A script's warning, as text and as HTML, before the declaration.
+        {warning + "<?xml version=\"1.0\"?>" + rss, {"parse_error", "text_before_document"}, "text_before_document",
+         "The server put text before the document: 80 bytes, beginning \"Warning: include(ads.php): failed to open "
+         "stream in /var/www/feed.php on line 3\\x0a\". A script"},
+        {"<br />\n<b>Warning</b>: x\n<?xml version=\"1.0\"?>" + rss, {"root_element", "text_before_document"},
+         "text_before_document", "25 bytes, beginning \"<br />\\x0a<b>Warning</b>: x\\x0a\""},
+        {warning + rss, {"parse_error", "text_before_document"}, "text_before_document", "80 bytes"},
+        {"Database \x1b[2J gone", {"parse_error", "text_before_document"}, "text_before_document",
+         "The server sent text, not a document: it reads \"Database \\x1b[2J gone\"."},
+        {std::string(200, 'e') + "<?xml version=\"1.0\"?>" + rss, {"parse_error", "text_before_document"},
+         "text_before_document", "200 bytes, beginning \"" + std::string(120, 'e') + "...\"."},
+        {std::string(20000, 'e'), {"parse_error", "text_before_document"}, "text_before_document",
+         "it begins \"" + std::string(120, 'e') + "...\"."},
+        // Markup first is no text before, a processing instruction no declaration.
+        {"<!-- c --><?xml-stylesheet href=\"s.css\"?><opml/>", {"root_element"}, "root_element", "<opml>"},
+        {"\xEF\xBB\xBF<rss><channel><title>Caf\xC3\xA9</title></channel></rss>", {"byte_order_mark", "encoding"},
+         "encoding", "The document is marked as UTF-8, and the ANSI code page 1252 shows every character"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + rss, {"byte_order_mark", "encoding"},
+         "byte_order_mark", "though it declares \"ISO-8859-1\": Skimlet reads it as UTF-8"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + rss, {"encoding"}, "encoding", "marked as UTF-8"},
+        // Latin-1 sent as UTF-8: its letters are not counted as characters the code page lacks.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss><channel><title>Caf\xE9 \xFC\xC3\xA9</title></channel></rss>",
+         {"encoding", "not_utf8"}, "not_utf8",
+         "The document is read as UTF-8, but 2 byte sequences are no UTF-8, the first at row 2, column 25: it is "
+         "probably in another encoding"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\xED\xA0\x80 \xE2\x82 ok</title></channel></rss>",
+         {"encoding", "not_utf8"}, "not_utf8", "5 byte sequences are no UTF-8, the first at row 1, column 60"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\xC0\xAF\xF4\x90\x80\x80 ok</title></channel></rss>",
+         {"encoding", "not_utf8"}, "not_utf8", "6 byte sequences"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\xE9t\xE9 ok</title></channel></rss>",
+         {"encoding", "not_utf8"}, "encoding", "shows every character"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>\xE9 ok</title></channel></rss>",
+         {"encoding", "not_utf8"}, "not_utf8", "but 1 byte sequence is no UTF-8, at row 1, column 60:"},
+        // Markup taken for the rest of a sequence breaks the document.
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><title>Caf\xE9</title></channel></rss>",
+         {"parse_error", "not_utf8"}, "not_utf8", "1 byte sequence is no UTF-8, at row 1, column 63:"},
+        // The same bytes are Latin-1's own when not read as UTF-8.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><title>\xE9</title></channel></rss>",
+         {"encoding"}, "encoding", "\"ISO-8859-1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.body.data(), c.body.size() < 80 ? c.body.size() : 80));
+        const std::vector<Finding> findings = findingsOfDocument(c.body);
+        EXPECT_EQ(codesIn(findings), c.codes);
+        EXPECT_NE(sentence(findings, c.code).find(c.words), std::string::npos) << sentence(findings, c.code);
+    }
+}
+
+TEST(Diagnosis, ABusyServerSaysWhenToTryAgain) {
+    const struct {
+        std::string response;
+        std::string text; // "" for no finding
+    } cases[] = {
+        {"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\n\r\n",
+         "The server is unavailable for now: it asks to be tried again in 120 seconds."},
+        {"HTTP/1.1 429 Too Many Requests\r\nretry-after:  1 \r\n\r\n",
+         "The server has been asked too often and refuses for now: it asks to be tried again in 1 second."},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\nRetry-After: 5\r\n\r\n",
+         "The server is unavailable for now: it asks to be tried again after \"Wed, 21 Oct 2015 07:28:00 GMT\"."},
+        {"HTTP/1.1 503 Busy\r\n\r\n", "The server is unavailable for now; try again later."},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: -5\r\n\r\n", "The server is unavailable for now; its Retry-After field "
+                                                         "says no time that can be read, so try again later."},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: " + std::string(30, '9') + "\r\n\r\n", "The server is unavailable for now; "
+                                                                                  "its Retry-After field says no time that can be read, so try again later."},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: Wed\x1b[2J\r\n\r\n", "The server is unavailable for now; its Retry-After "
+                                                                  "field says no time that can be read, so try again later."},
+        {"HTTP/1.1 503 Busy\r\nRetry-After: " + std::string(41, 'W') + "\r\n\r\n",
+         "The server is unavailable for now; its Retry-After field says no time that can be read, so try again later."},
+        // A field cut by the bound is no time at all.
+        {"HTTP/1.1 429 Slow\r\nRetry-After: " + std::string(3000, '1') + "\r\n\r\n",
+         "The server has been asked too often and refuses for now; try again later."},
+        {"HTTP/1.1 404 Not Found\r\nRetry-After: 120\r\n\r\n", ""},
+        {"HTTP/1.1 200 OK\r\nRetry-After: 120\r\n\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.response.substr(0, 60));
+        EXPECT_EQ(sentence(findingsOf(c.response), "retry_after"), c.text.empty() ? "<none>" : c.text);
+    }
+}
+
+TEST(Diagnosis, AWebPageNamesItsFeed) {
+    const std::string page = "<!DOCTYPE html>\n<html><head><title>News</title>\n";
+    const std::string rest = "</head><body><p>Hello</p></body></html>";
+    const struct {
+        std::string head;
+        const char* url;
+        std::string text; // of feed_link, "" for none
+    } cases[] = {
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/dir/page",
+         "The page links to an RSS feed at \"http://a.example/feed.xml\": use that address instead."},
+        // Any letter case and quoting, other tokens in rel, parameters in type, "&amp;" read.
+        {"<LINK title='x' REL='Alternate  home' Type=' Application/Atom+XML; charset=utf-8 ' HREF=atom?a=1&amp;b=2 />",
+         "http://a.example/dir/page", "The page links to an Atom feed at \"http://a.example/dir/atom?a=1&b=2\": use that address instead."},
+        {"<link rel=\"stylesheet\" href=\"s.css\"><link rel=\"alternate\" hreflang=\"de\" type=\"text/html\" href=\"/de\">"
+         "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"https://b.example/rss\">",
+         "http://a.example/", "The page links to an RSS feed at \"https://b.example/rss\": use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\">", nullptr,
+         "The page links to an RSS feed at \"feed.xml\", relative to the page's own address: use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/f\x1b[2J\">", "http://a.example/",
+         "The page links to an RSS feed at \"http://a.example/f\\x1b[2J\": use that address instead."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"\">", "http://a.example/",
+         "The page links to an RSS feed, but its address is empty, which is no address to use."},
+        {"<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/" + std::string(3000, 'f') + "\">",
+         "http://a.example/", "The page links to an RSS feed, but its address is 3001 bytes long, which is no address to use."},
+        // Not a feed's link: commented out, without rel or type, in the body, or no link tag.
+        {"<!-- <link rel=\"alternate\" type=\"application/rss+xml\" href=\"/old.xml\"> -->", "http://a.example/", ""},
+        {"<link type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<link rel=\"alternates\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<link rel=\"alternate\" type=\"application/rss+xml2\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"<linked rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+        {"</head><body><link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">", "http://a.example/", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head.substr(0, 80));
+        const std::vector<Finding> findings = findingsOfDocument(page + c.head + rest, c.url);
+        EXPECT_EQ(sentence(findings, "feed_link"), c.text.empty() ? "<none>" : c.text);
+    }
+    // Well-formed XHTML is no feed either; a tag the searched bytes cut is no link.
+    const std::string xhtml = "<html><head><link rel=\"alternate\" type=\"application/rss+xml\" href=\"http://a.example/x.xml\"/></head></html>";
+    EXPECT_EQ(codesIn(findingsOfDocument(xhtml)), (std::vector<std::string>{"root_element", "feed_link"}));
+    const std::string cut = page + std::string(65536 - page.size() - 60, ' ') +
+                            "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed.xml\">" + rest;
+    EXPECT_EQ(sentence(findingsOfDocument(cut, "http://a.example/"), "feed_link"), "<none>");
 }
 
 TEST(Diagnosis, ARefusedSecureConnectionSaysWhichCheckFailed) {

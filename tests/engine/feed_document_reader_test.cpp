@@ -397,7 +397,7 @@ TEST(FeedDocumentReader, TextsDoNotDependOnTheProcessLocale) {
     std::setlocale(LC_ALL, "C");
 }
 
-TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
+TEST(FeedDocumentReader, Utf8DeclarationOrMarkDecidesConversion) {
     ASSERT_EQ(GetACP(), 1252u) << "these cases are written for the ANSI code page 1252";
     const std::string document =
         "<rss><channel><title>Caf\xC3\xA9</title><link>http://example.org/caf\xC3\xA9</link>"
@@ -419,7 +419,10 @@ TEST(FeedDocumentReader, Utf8DeclarationDecidesConversion) {
         {"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", false},
         {"<?xml version=\"1.0\"?>", false},
         {"", false},
-        {"\xEF\xBB\xBF", false},
+        // A UTF-8 byte-order mark names the encoding whatever the declaration leaves out.
+        {"\xEF\xBB\xBF", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>", true},
         {"<!-- first --><?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
     };
     for (const auto& c : cases) {

@@ -189,7 +189,8 @@ void requireMatchesTree(const Feed& feed, const char* body) {
     std::string encoding = declaration ? declaration->Encoding() : "";
     for (char& c : encoding)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const bool converted = encoding == "utf-8";
+    // A UTF-8 byte-order mark says UTF-8 by itself.
+    const bool converted = encoding == "utf-8" || std::strncmp(body, "\xEF\xBB\xBF", 3) == 0;
 
     TiXmlHandle root(&document);
     const TiXmlElement* channel = root.FirstChild("rss").FirstChild("channel").ToElement();

@@ -321,6 +321,18 @@ class Diagnosis(unittest.TestCase):
             "/headers-only.xml": b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n",
             "/zero-inside.xml": ok(news[:500] + b"\0" + news[500:]),
             "/deep.xml": ok(b"<rss>" + b"<a>" * 300 + b"</a>" * 300 + b"</rss>"),
+            "/busy.xml": (b"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 120\r\nContent-Type: text/html\r\n\r\n"
+                          b"<html><body>Busy</body></html>"),
+            "/php-warning.xml": ok(b"<br />\n<b>Warning</b>:  Undefined variable $ad in <b>/srv/feed.php</b> on line "
+                                   b"<b>3</b><br />\n" + news),
+            "/site/index.html": ok(b'<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>Courier</title>\n'
+                                   b'<link rel="alternate" type="application/rss+xml" title="News" href="../news.xml">\n'
+                                   b"</head><body><p>Welcome</p></body></html>", b"text/html; charset=utf-8"),
+            "/utf16.xml": ok(news.decode("utf-8").encode("utf-16")),
+            "/latin1-as-utf8.xml": ok(b'<?xml version="1.0" encoding="UTF-8"?>\n<rss version="2.0"><channel>'
+                                      b"<title>Caf\xe9 \xfc ok</title><link>http://a.example/</link></channel></rss>"),
+            "/marked.xml": ok(b"\xef\xbb\xbf<rss version=\"2.0\"><channel><title>Caf\xc3\xa9</title>"
+                              b"<link>http://a.example/</link></channel></rss>"),
             # A Location of 5,000 bytes whose value begins at byte 16,305 of the 16,384 read.
             "/moved-far.xml": (b"HTTP/1.1 301 Moved Permanently\r\nX-Padding: " + b"p" * 16250 +
                                b"\r\nLocation: http://" + b"c" * 4993 + b"\r\n\r\n<html><body>Moved</body></html>"),
@@ -360,6 +372,19 @@ class Diagnosis(unittest.TestCase):
             (f"http://{BODY_ADDRESS}/zero-inside.xml", "parse_error", ["zero_byte", "parse_error", "body_cut_off"],
              {}, {"zero_byte": "after 500 bytes"}),
             (f"http://{BODY_ADDRESS}/deep.xml", "parse_error", ["beyond_limits"], {"parse_error": None}, {}),
+            (f"http://{BODY_ADDRESS}/busy.xml", "http_status", ["http_status", "content_type", "retry_after"],
+             {"status_code": 503}, {"retry_after": "tried again in 120 seconds"}),
+            (f"http://{BODY_ADDRESS}/php-warning.xml", "invalid_format", ["root_element", "text_before_document"],
+             {"root_element": "br"}, {"text_before_document": '94 bytes, beginning "<br />\\x0a<b>Warning</b>:'}),
+            (f"http://{BODY_ADDRESS}/site/index.html", "parse_error", ["content_type", "parse_error", "body_html", "feed_link"],
+             {}, {"feed_link": f'an RSS feed at "http://{BODY_ADDRESS}/news.xml": use that address instead.'}),
+            (f"http://{BODY_ADDRESS}/utf16.xml", "parse_error", ["utf16", "zero_byte", "parse_error"], {},
+             {"utf16": "little-endian, by its byte-order mark"}),
+            (f"http://{BODY_ADDRESS}/latin1-as-utf8.xml", "stored", ["encoding", "not_utf8"],
+             {"unshown_characters": 0},
+             {"encoding": "shows every character", "not_utf8": "2 byte sequences are no UTF-8, the first at row 2, column 39"}),
+            (f"http://{BODY_ADDRESS}/marked.xml", "stored", ["byte_order_mark", "encoding"], {},
+             {"byte_order_mark": "but declares no encoding"}),
             # What was cut is said to be cut, and no address is given to use; the fetcher, which
             # reads it whole, finds no host of that length.
             (f"http://{BODY_ADDRESS}/moved-far.xml", "download_failed", ["download_failed", "http_status", "redirect",
@@ -506,8 +531,8 @@ class Diagnosis(unittest.TestCase):
              {"root_element": "<atom:feed> makes it an Atom feed, but not of Atom 1.0"}),
             ("other-root.xml", "invalid_format", ["root_element"], {"root_element": "opml"},
              {"root_element": "<opml> is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>)"}),
-            ("web-page.xhtml", "invalid_format", ["root_element"], {"root_element": "html"},
-             {"root_element": "web page"}),
+            ("web-page.xhtml", "invalid_format", ["root_element", "feed_link"], {"root_element": "html"},
+             {"root_element": "web page", "feed_link": '"/rss.xml", relative to the page\'s own address'}),
             ("rss-without-channel.xml", "invalid_format", ["root_element"], {"root_element": "rss"},
              {"root_element": "<channel>"}),
             ("declared-latin1.xml", "stored", ["encoding"], {"encoding": "ISO-8859-1", "unshown_characters": 0},
