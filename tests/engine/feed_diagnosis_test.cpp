@@ -2,8 +2,8 @@
 // reach through a real server: bounds, malformed lines and every byte value.
 #include "engine/feed_diagnosis.h"
 
+#include "engine/document_facts.h"
 #include "engine/feed_model.h"
-#include "tools/document_facts.h"
 
 #include <gtest/gtest.h>
 
