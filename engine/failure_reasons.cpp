@@ -7,9 +7,11 @@
 
 #include <windows.h>
 
-std::string failureReasons(const HttpFetcher& fetcher, const char* url, const FeedFetch& fetched) {
-    if (fetched.outcome == FEED_STORED || fetched.fetchResult == FETCH_ABORTED)
-        return std::string();
+#include <new>
+
+namespace {
+
+std::string diagnosedReasons(const HttpFetcher& fetcher, const char* url, const FeedFetch& fetched) {
     // The answer the response holds is the last address's, which a redirect may have led to.
     char answered[urlTextBufferSize];
     const int32_t last = fetcher.hopCount() - 1;
@@ -42,4 +44,16 @@ std::string failureReasons(const HttpFetcher& fetcher, const char* url, const Fe
         out += "...";
     }
     return out;
+}
+
+} // namespace
+
+std::string failureReasons(const HttpFetcher& fetcher, const char* url, const FeedFetch& fetched) {
+    if (fetched.outcome == FEED_STORED || fetched.fetchResult == FETCH_ABORTED)
+        return std::string();
+    try {
+        return diagnosedReasons(fetcher, url, fetched);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
 }

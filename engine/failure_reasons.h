@@ -15,5 +15,5 @@ constexpr size_t maxFailureReasonBytes = 1000;
 // The first findings about fetcher's last download of url, whose outcome fetched holds, one a
 // line with "\r\n" between them; a text cut by the bound ends with "...". Empty for a stored
 // document and for a stopped download. Printable ASCII only, so it reads the same in any ANSI
-// code page. Throws std::bad_alloc when memory runs out.
+// code page. Empty too when memory runs out: the failure's status says enough then.
 std::string failureReasons(const HttpFetcher& fetcher, const char* url, const FeedFetch& fetched);
