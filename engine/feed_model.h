@@ -92,6 +92,9 @@ public:
     // When the worker last stored a document for this feed: UTC in FILETIME units, 0 for never
     // since the settings were read.
     uint64_t lastStoredTime = 0;
+    // Why the last update failed, in short sentences one a line, as the worker diagnosed its
+    // download; empty while the last update stored a document or nothing more is known.
+    std::string failureReasons;
 
 private:
     void composeHeader();

@@ -9,6 +9,7 @@
 
 #include "engine/abort_flag.h"
 #include "engine/exception_barrier.h"
+#include "engine/failure_reasons.h"
 #include "engine/feed_fetch.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,11 +64,12 @@ public:
     FetcherPublication& operator=(const FetcherPublication&) = delete;
 };
 
-void endStepFailed(Feed& feed, const char* statusText) {
+void endStepFailed(Feed& feed, const char* statusText, std::string&& reasons = std::string()) {
     {
         FeedLock lock;
         feed.endUpdate();
         feed.setErrorTitle(statusText);
+        feed.failureReasons = std::move(reasons);
         run.report->feedsChanged();
     }
     run.report->showChanges();
@@ -105,6 +108,7 @@ std::string storeDocument(Feed& feed, Feed& parsed) {
         feed.endUpdate();
         feed.takeDocumentFrom(parsed);
         feed.lastStoredTime = currentFileTime();
+        feed.failureReasons.clear();
         run.report->feedsChanged();
         caption = feed.caption();
     }
@@ -159,8 +163,12 @@ StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
         if (fetched.outcome != FEED_STORED) {
             // A stop while reading ends the run as one while downloading does.
             const bool aborted = fetched.fetchResult == FETCH_ABORTED || stopAsked.raised();
-            endStepFailed(*feed, aborted && fetched.fetchResult == FETCH_OK ? feedStatusText(FEED_DOWNLOAD_FAILED)
-                                                                            : fetched.statusText);
+            // Why it failed is worked out before the lock is taken; a stopped run does not wait for it.
+            std::string reasons = aborted ? std::string() : failureReasons(fetcher, url.c_str(), fetched);
+            endStepFailed(*feed,
+                          aborted && fetched.fetchResult == FETCH_OK ? feedStatusText(FEED_DOWNLOAD_FAILED)
+                                                                     : fetched.statusText,
+                          std::move(reasons));
             return aborted ? StepEnd::aborted : StepEnd::next;
         }
         std::vector<int32_t> newItems;

@@ -4,8 +4,8 @@
 #include "engine/feed_fetch.h"
 #include "engine/feed_model.h"
 #include "tools/ansi_text.h"
-#include "tools/document_facts.h"
-#include "tools/feed_diagnosis.h"
+#include "engine/document_facts.h"
+#include "engine/feed_diagnosis.h"
 #include "tools/file_bytes.h"
 #include "tools/utf8_console.h"
 

@@ -72,6 +72,10 @@ std::string headerTipText(const Feed& feed) {
     if (*failure) {
         out += "\r\nLast update failed: ";
         appendBounded(out, failure);
+        if (!feed.failureReasons.empty()) {
+            out += "\r\n";
+            appendBounded(out, feed.failureReasons.c_str());
+        }
     } else if (feed.lastStoredTime == 0) {
         out += "\r\nNot read yet";
     } else {

@@ -14,8 +14,9 @@ constexpr size_t TIP_TEXT_MAX = 1000;
 
 // The title, a blank line and the description; either part may be empty.
 std::string itemTipText(const char* title, const char* description);
-// The feed's address, its state (not read yet, its item count, or why its last update failed)
-// and when its last document was stored, in the user's date and time format.
+// The feed's address, its state (not read yet, its item count, or that its last update failed,
+// with the worker's findings on why) and when its last document was stored, in the user's date
+// and time format.
 std::string headerTipText(const Feed& feed);
 // The status text of a feed whose last update failed ("Unable to download data from server"),
 // or an empty text when it did not fail; it lives as long as the feed's title.

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     printPluginSizes();
     bool ok = benchDocumentReading();
     ok = benchNewItemCheck() && ok;
+    ok = benchDiagnosis() && ok;
     ok = benchFetching() && ok;
     ok = benchSecureFetching() && ok;
     ok = benchDisplayList() && ok;

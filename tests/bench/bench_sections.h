@@ -3,6 +3,7 @@
 #pragma once
 
 bool benchDocumentReading();
+bool benchDiagnosis();
 bool benchNewItemCheck();
 bool benchFetching();
 bool benchSecureFetching();

@@ -15,6 +15,7 @@ set(figure_lines
     "new-item check, 1200 items: [0-9.]+ ms" "new-item check, 12000 items: "
     "colliding links, 83000 items in a 64th of the slots unkeyed: [0-9.]+ ms"
     "refusal of one element with 40,000 attributes \\([0-9.]+ MB\\): [0-9.]+ ms"
+    "diagnosis of an 8 MB answer without a header end: [0-9.]+ ms" "diagnosis of a 404 with an 8 MB page: [0-9.]+ ms"
     "fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s" "fetch 2 MB: " "fetch 8 MB: " "fetch 8 MB chunked: "
     "https fetch 100 KB: [0-9.]+ ms, [0-9.]+ MB/s \\| http [0-9.]+ ms \\| https/http [0-9.]+" "https fetch 2 MB: "
     "TLS handshake and validation: -?[0-9.]+ ms" "longest stop during a TLS handshake: [0-9.]+ ms"

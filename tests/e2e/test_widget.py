@@ -141,9 +141,31 @@ class Widget(unittest.TestCase):
         self.assertRegex(header[2], r"^Last read: .*\d")
         failed = popups(out.section("failed"))[0][2].split("\r\n")
         self.assertEqual(failed, [f"http://{config.DEAD_ADDRESS}/feed.xml",
-                                  "Last update failed: Unable to download data from server", "Last read: never"])
+                                  "Last update failed: Unable to download data from server",
+                                  "No server took the connection on port 80.", "Last read: never"])
         self.assertEqual([visible for _, visible, _ in popups(out.section("left"))], [False])
         self.assertEqual(popups(out.section("stopped")), [], "the tip is destroyed at stop")
+
+    def test_a_failed_feeds_tip_says_why_as_the_feed_check_tool_does(self):
+        # Failed feeds show their headers alone, one a row.
+        missing = FeedEntry("Missing", server.url("no-such-feed.xml"))
+        looping = FeedEntry("Looping", server.url("redirect/loop-a.xml"))
+        out = self.start([missing, looping], [
+            f"wait-text {WAIT_MS} Looping - ERROR: Unable to download data from server", "leave", "wait-still",
+            "echo === missing", f"hover {row_point(0)}", f"wait-popup {TIP_MS} shown", "popups",
+            # The pointer leaves, so that the next test finds no line hovered.
+            "echo === looping", f"hover {row_point(1)}", "popups", "leave", "stop"])
+        tips = {name: popups(out.section(name))[0][2].split("\r\n") for name in ("missing", "looping")}
+        self.assertEqual(tips["missing"][:4], [
+            server.url("no-such-feed.xml"), "Last update failed: Server answered 404 Not Found",
+            'The server answered "404 Not Found" rather than "200 OK".',
+            'The server labels the answer "text/html", which is no XML type: it is probably not a feed.'])
+        # The loop's diagnosis has more findings than the tip keeps: the first three.
+        self.assertEqual(tips["looping"], [
+            server.url("redirect/loop-a.xml"), "Last update failed: Unable to download data from server",
+            "The redirects lead in a circle, or on past the five that Skimlet follows.",
+            'The server answered "302 Moved Temporarily" rather than "200 OK".',
+            f'The server redirects to "{server.url("redirect/loop-a.xml")}".', "Last read: never"])
 
     def test_the_title_bar_stays_whole_above_the_list(self):
         out = self.start([harbour()], [f"wait-text {WAIT_MS} Harbour notes", "wait-still", "texts",

@@ -7,6 +7,7 @@
 #include "tests/support/test_addresses.h"
 
 #include "engine/display_list.h"
+#include "engine/failure_reasons.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/owners.h"
@@ -90,6 +91,7 @@ struct FeedView {
     std::string title;
     std::string link;
     std::vector<std::string> items; // titles, all of them, not only the shown ones
+    std::string reasons;            // why the last update failed
 };
 
 class UpdateWorkerTest : public ::testing::Test {
@@ -131,7 +133,7 @@ protected:
             return {};
         }
         const Feed& feed = feeds.at(position);
-        FeedView view{feed.title(), feed.link(), {}};
+        FeedView view{feed.title(), feed.link(), {}, feed.failureReasons};
         for (int32_t i = 0; i < feed.itemCount(); ++i)
             view.items.push_back(feed.itemAt(i).title.get());
         return view;
@@ -229,21 +231,27 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         const char* title;
         const char* link; // a failure keeps the link and description of the last document
         std::vector<std::string> items;
+        const char* reasons; // what the answer tells; the document itself is not parsed again
     };
     const Expected expected[] = {
-        {"Unresolved - ERROR: Unable to download data from server", "", {}},
-        {"Refused - ERROR: Unable to download data from server", "", {}},
-        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {"G1"}},
-        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {"G1"}},
-        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {"G1"}},
-        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {"G1"}},
-        {"Better", "http://example.org/Better", {"B1", "B2"}},
+        {"Unresolved - ERROR: Unable to download data from server", "", {},
+         "The server's name did not resolve to an address."},
+        {"Refused - ERROR: Unable to download data from server", "", {}, "No server took the connection on port 80."},
+        {"Empty - ERROR: Document contains no data", "http://example.org/Good", {"G1"},
+         "There is no document: the answer's body is empty."},
+        {"Broken - ERROR: Error parsing XML file", "http://example.org/Good", {"G1"}, ""},
+        {"Atom - ERROR: Invalid document format", "http://example.org/Good", {"G1"}, ""},
+        {"Missing - ERROR: Server answered 404 Not Found", "http://example.org/Good", {"G1"},
+         "The server answered \"404 Not Found\" rather than \"200 OK\".\r\n"
+         "The server labels the answer \"text/html\", which is no XML type: it is probably not a feed."},
+        {"Better", "http://example.org/Better", {"B1", "B2"}, ""},
     };
     for (int32_t i = 0; i < 7; ++i) {
         const FeedView view = feedView(i);
         EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
         EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
         EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
+        EXPECT_EQ(view.reasons, expected[i].reasons) << "feed " << i;
     }
     // A failure keeps the items last read under the status.
     EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
@@ -256,6 +264,34 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
     EXPECT_EQ(requestedPaths(server),
               (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml",
                                         "/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml"}));
+}
+
+TEST_F(UpdateWorkerTest, WhyAFeedFailedIsKeptBoundedUntilItsNextDocumentIsStored) {
+    // A refused redirect to a long address whose answer calls itself a web page: four findings,
+    // the third of them long.
+    ScriptedReply refused;
+    refused.blocks = {"HTTP/1.1 301 Moved Permanently\r\nLocation: ftp://example.org/" + std::string(1500, 'x') +
+                      "\r\nContent-Type: text/html\r\n\r\n<html></html>"};
+    ScriptedServer server;
+    ASSERT_TRUE(server.start(serverAddress(14), {refused, served(rssDocument("Back", {{"B1", "http://example.org/b1"}}))}));
+    configure({{"Moved", serverUrl(14, "/feed.xml")}});
+
+    ASSERT_TRUE(updateAndWait());
+    const std::string reasons = feedView(0).reasons;
+    ASSERT_EQ(reasons.size(), maxFailureReasonBytes) << reasons;
+    EXPECT_EQ(reasons.substr(0, reasons.find("\r\n")),
+              "The server redirects to an address Skimlet does not go to: no http or https address, or from https "
+              "to plain http.");
+    EXPECT_NE(reasons.find("\r\nThe server answered \"301 Moved Permanently\" rather than \"200 OK\".\r\n"
+                           "The server redirects to \"ftp://example.org/xxx"),
+              std::string::npos)
+        << reasons;
+    EXPECT_EQ(reasons.substr(reasons.size() - 6), "xxx...");
+
+    ASSERT_TRUE(updateAndWait());
+    EXPECT_EQ(feedView(0).title, "Back");
+    EXPECT_EQ(feedView(0).reasons, "") << "a stored document leaves nothing to explain";
+    server.stop();
 }
 
 TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {

@@ -64,6 +64,12 @@ TEST(LineTipText, AHeaderSaysWhereTheFeedIsHowItStandsAndWhenItWasRead) {
     const std::string failed = headerTipText(feed);
     EXPECT_EQ(failed.substr(0, failed.find("Last read: ")),
               "http://example.org/rss.xml\r\nLast update failed: Error parsing XML file\r\n");
+    // The worker's findings on why follow the status, each on its own line.
+    feed.failureReasons = "The server answered \"404 Not Found\".\r\nIt is\x1b no feed.";
+    const std::string why = headerTipText(feed);
+    EXPECT_EQ(why.substr(0, why.find("Last read: ")),
+              "http://example.org/rss.xml\r\nLast update failed: Error parsing XML file\r\n"
+              "The server answered \"404 Not Found\".\r\nIt is  no feed.\r\n");
     Feed unnamed("", "", true);
     EXPECT_EQ(headerTipText(unnamed).substr(0, 14), "(no address)\r\n");
 }

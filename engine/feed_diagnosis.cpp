@@ -1,6 +1,6 @@
 // feed_diagnosis.cpp — the findings, in the order a user reads them: the address and the
 // download, the server's answer, then the document. Every network byte passes printable().
-#include "tools/feed_diagnosis.h"
+#include "engine/feed_diagnosis.h"
 
 #include "engine/ascii.h"
 #include "engine/ascii_case.h"

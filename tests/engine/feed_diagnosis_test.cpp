@@ -1,9 +1,9 @@
 // The diagnosis's reading of hostile header blocks and the findings that the tool tests do not
 // reach through a real server: bounds, malformed lines and every byte value.
-#include "tools/feed_diagnosis.h"
+#include "engine/feed_diagnosis.h"
 
+#include "engine/document_facts.h"
 #include "engine/feed_model.h"
-#include "tools/document_facts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // document_facts.cpp — parses a body once more, within the reader's limits, and reads the same
 // channel and items the reader stores.
-#include "tools/document_facts.h"
+#include "engine/document_facts.h"
 
 #include "engine/document_code_page.h"
 #include "engine/feed_document_reader.h"

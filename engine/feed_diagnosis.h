@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/feed_fetch.h"
-#include "tools/document_facts.h"
+#include "engine/document_facts.h"
 
 #include <cstddef>
 #include <cstdint>
