@@ -681,6 +681,13 @@ void addInvalidUtf8Finding(const DocumentFacts& document, std::vector<Finding>& 
                                         "and should declare it."});
 }
 
+// A body that is no feed document: what the server put before it, or the feed a web page names.
+void addNotADocumentFindings(const DiagnosisInput& input, size_t length, bool utf16, std::vector<Finding>& findings) {
+    if (!utf16)
+        addTextBeforeFinding(input.body, length, findings);
+    addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
+}
+
 void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
     // The reader sees the text before the first zero byte.
     const size_t length = strnlen(input.body, input.bodySize);
@@ -699,16 +706,12 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
             addParseFindings(*input.document, input.body, length, findings);
             addInvalidUtf8Finding(*input.document, findings);
         }
-        if (!utf16)
-            addTextBeforeFinding(input.body, length, findings);
-        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
+        addNotADocumentFindings(input, length, utf16, findings);
         break;
     case FEED_INVALID_FORMAT:
         if (input.document)
             addFormatFinding(*input.document, findings);
-        if (!utf16)
-            addTextBeforeFinding(input.body, length, findings);
-        addFeedLinkFinding(input.body, length, input.answeredUrl ? input.answeredUrl : input.url, findings);
+        addNotADocumentFindings(input, length, utf16, findings);
         break;
     case FEED_STORED:
         if (input.document) {
