@@ -2,7 +2,7 @@
 // Winsock's header must come before windows.h.
 #include "engine/feed_fetch.h"
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_request.h"
 

@@ -8,7 +8,7 @@
 #include "engine/chunked_body.h"
 #include "engine/location_resolution.h"
 #include "engine/name_lookup.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <cstdlib>
 #include <cstring>

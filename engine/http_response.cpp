@@ -2,7 +2,7 @@
 #include "engine/http_response.h"
 
 #include "engine/ascii.h"
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // Winsock's header must come before windows.h.
 #include "engine/name_lookup.h"
 
-#include "engine/exception_barrier.h"
-#include "engine/owners.h"
+#include "kit/exception_barrier.h"
+#include "kit/owners.h"
 
 #include <cstring>
 

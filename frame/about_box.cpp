@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include "frame_state.h"
 #include "identity.h"

@@ -4,7 +4,7 @@
 
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "host_functions.h"
 #include "settings_access.h"
 #include "style_index.h"

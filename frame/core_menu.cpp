@@ -2,7 +2,7 @@
 #include "core_menu.h"
 
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include "content_hooks.h"
 #include "host_functions.h"

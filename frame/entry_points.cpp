@@ -3,13 +3,13 @@
 #include "entry_points.h"
 
 
-#include "engine/bounded_format.h"
-#include "engine/exception_barrier.h"
+#include "kit/bounded_format.h"
+#include "kit/exception_barrier.h"
 
 #include "base_settings.h"
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "host_functions.h"
 #include "host_interface.h"
 #include "host_messages.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include "host_interface.h"
 

@@ -1,7 +1,7 @@
 // gdi_audit.cpp — the test build's ledger of the plugin's drawing objects and device contexts.
 // Everything it watches lives on the window thread, so the ledger needs no lock; a call from
 // another thread is itself recorded as a fault.
-#include "engine/gdi_audit.h"
+#include "kit/gdi_audit.h"
 
 #include "frame_state.h"
 

@@ -3,7 +3,7 @@
 
 #include "plugin_identity.h"
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 const char* const coreVersion = "1";
 

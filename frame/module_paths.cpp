@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 bool deriveModulePaths(const char* modulePath, char* directory, char* settingsPath, size_t size) {
     size_t length = strlen(modulePath);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/ascii.h"
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include "frame_state.h"
 #include "host_functions.h"

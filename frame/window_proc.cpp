@@ -6,7 +6,7 @@
 #include "broadcast_dispatch.h"
 #include "content_hooks.h"
 #include "core_menu.h"
-#include "engine/exception_barrier.h"
+#include "kit/exception_barrier.h"
 #include "frame_state.h"
 #include "host_functions.h"
 #include "host_interface.h"

@@ -4,7 +4,7 @@
 // rename are what keep the two writers apart.
 #include "tools/file_bytes.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // feed_menu.cpp — the feed entries of the main menu, and the carrying out of the feed commands
 // they send.
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"

@@ -1,9 +1,9 @@
 // feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
 // switches, the layout values and styles, and the metrics derived from them.
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"

@@ -3,7 +3,7 @@
 // plugin, sent through the host from the worker's thread.
 #include "view/feed_updates.h"
 
-#include "engine/exception_barrier.h"
+#include "kit/exception_barrier.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"

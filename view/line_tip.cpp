@@ -2,8 +2,8 @@
 // runs on the window thread.
 #include "view/line_tip.h"
 
-#include "engine/exception_barrier.h"
-#include "engine/owners.h"
+#include "kit/exception_barrier.h"
+#include "kit/owners.h"
 #include "frame/frame_state.h"
 
 namespace {

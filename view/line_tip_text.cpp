@@ -1,7 +1,7 @@
 // line_tip_text.cpp — the texts of the line tip.
 #include "view/line_tip_text.h"
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include <windows.h>
 

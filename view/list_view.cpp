@@ -6,7 +6,7 @@
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/identity.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/window_surface.h"
 #include "view/browser_link.h"

@@ -1,7 +1,7 @@
 // new_item_command.cpp — the new-item command's text.
 #include "view/new_item_command.h"
 
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // any thread.
 #include "host/probes/drawn_text.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include "host/probes/import_patch.h"
 

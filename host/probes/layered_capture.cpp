@@ -3,8 +3,8 @@
 // Plugins may update from a worker thread, so the records are guarded by a lock.
 #include "host/probes/layered_capture.h"
 
-#include "engine/exception_barrier.h"
-#include "engine/owners.h"
+#include "kit/exception_barrier.h"
+#include "kit/owners.h"
 
 #include "host/probes/import_patch.h"
 #include "host/probes/window_picture.h"

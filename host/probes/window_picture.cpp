@@ -1,7 +1,7 @@
 // window_picture.cpp — reading a window's pixels back.
 #include "host/probes/window_picture.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include "host/probes/layered_capture.h"
 

@@ -1,7 +1,7 @@
 // contract_record.cpp — the records behind one lock.
 #include "host/shell/contract_record.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 namespace devhost {
 namespace {

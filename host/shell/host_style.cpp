@@ -1,7 +1,7 @@
 // host_style.cpp — style defaults, the style file and drawing from an element.
 #include "host/shell/host_style.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include "host/shell/rc_settings.h"
 

@@ -10,7 +10,7 @@
 #include "view/feed_store.h"
 #include "engine/feed_lock.h"
 #include "frame/frame_state.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
 #include "view/feed_settings_record.h"

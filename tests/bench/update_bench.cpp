@@ -16,7 +16,7 @@
 #include "tests/support/test_addresses.h"
 
 #include "engine/feed_lock.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "host/host_runtime.h"

@@ -1,6 +1,6 @@
 // Bounded formatting answers as the callers check it: the length when the text fits, else -1 and
 // an empty or a cut text, terminated whatever the C library's formatter left behind.
-#include "engine/bounded_format.h"
+#include "kit/bounded_format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decided by the declaration, failures that leave the feed alone, and the nesting guard in front
 // of TinyXML on a worker thread.
 #include "engine/feed_document_reader.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include "repeated_text.h"
 

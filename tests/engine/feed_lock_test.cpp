@@ -1,7 +1,7 @@
 // feed_lock_test.cpp — the feed lock is given back at the end of its scope, and the watch over
 // one thread's waits times that thread's waits alone.
 #include "engine/feed_lock.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <windows.h>
 

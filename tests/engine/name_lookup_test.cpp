@@ -4,7 +4,7 @@
 // lookups are bounded, and a fetch beyond the bound waits for one to end.
 #include "engine/http_fetcher.h"
 #include "engine/name_lookup.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "tests/support/silent_resolver.h"
 #include "tests/support/test_addresses.h"
 

@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 

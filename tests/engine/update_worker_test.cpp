@@ -10,7 +10,7 @@
 #include "engine/failure_reasons.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "engine/update_worker.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // library still unwinds to the entry barriers, and only a size the memory cannot hold reaches the
 // handlers of out-of-memory. A program without GoogleTest, which needs more of the library's
 // throwers and so cannot link beside these; it prints each case that fails and exits 1.
-#include "engine/exception_barrier.h"
+#include "kit/exception_barrier.h"
 
 #include <cstdio>
 #include <memory>

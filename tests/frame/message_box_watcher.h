@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <string>
 

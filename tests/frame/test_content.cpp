@@ -6,7 +6,7 @@
 #include "frame/broadcast_dispatch.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "engine/gdi_audit.h"
+#include "kit/gdi_audit.h"
 #include "frame/host_functions.h"
 #include "frame/host_messages.h"
 #include "frame/identity.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "engine/gdi_audit.h"
+#include "kit/gdi_audit.h"
 #include "frame/frame_state.h"
 
 enum { TEST_MAX_SYSCOMMANDS = 16 };

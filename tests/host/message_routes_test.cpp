@@ -1,6 +1,6 @@
 // Message routing through the host window: registration, broadcast order with the sender
 // included, delivery from another thread, reconfiguration only to windows that asked for it.
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "frame/host_interface.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/host_exports.h"

@@ -3,7 +3,7 @@
 // changed after it was read is never replaced.
 #include "tools/file_bytes.h"
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

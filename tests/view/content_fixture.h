@@ -3,7 +3,7 @@
 // the shell would and then reaches the content's records directly.
 #pragma once
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

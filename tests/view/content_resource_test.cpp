@@ -5,7 +5,7 @@
 
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/window_surface.h"

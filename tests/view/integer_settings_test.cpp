@@ -8,7 +8,7 @@
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "view/feed_settings_record.h"

@@ -14,7 +14,7 @@
 
 #include "content_fixture.h"
 
-#include "engine/gdi_audit.h"
+#include "kit/gdi_audit.h"
 #include "engine/update_worker.h"
 #include "frame/entry_points.h"
 #include "frame/frame_state.h"

@@ -7,7 +7,7 @@
 #include "frame/content_hooks.h"
 #include "frame/entry_points.h"
 #include "frame/frame_state.h"
-#include "engine/owners.h"
+#include "kit/owners.h"
 #include "host/probes/import_patch.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"

@@ -6,7 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "engine/owners.h"
+#include "kit/owners.h"
 
 #include <atomic>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "engine/gdi_audit.h"
+#include "kit/gdi_audit.h"
 
 #include <atomic>
 #include <new>
