@@ -90,7 +90,7 @@ void setSelectedTextColour(HDC dc, StyleElement* selectStyle) {
 }
 
 void paintTitleBar(HDC dc, const ListPicture& picture) {
-    const FeedSettings& settings = picture.settings;
+    const FeedSettings& settings = *picture.settings;
     RECT bar = {0, 0, picture.windowWidth, settings.fontHeight};
     fillSelected(dc, &bar, settings.selectStyle);
     SetBkMode(dc, TRANSPARENT);
@@ -107,8 +107,8 @@ HFONT titleFont(const ListFonts& fonts, bool header, bool underlined) {
 
 // Lines without a list style take listTextColour, the window's.
 void paintLines(HDC dc, const ListPicture& picture, COLORREF listTextColour) {
-    const ListViewState& view = picture.view;
-    const FeedSettings& settings = picture.settings;
+    const ListViewState& view = *picture.view;
+    const FeedSettings& settings = *picture.settings;
     const RECT& padding = view.innerPadding;
     const int64_t lineHeight = usableLineHeight(settings.lineHeight);
     const int32_t count = picture.lineCount;
@@ -155,8 +155,8 @@ void paintLines(HDC dc, const ListPicture& picture, COLORREF listTextColour) {
 } // namespace
 
 void paintList(HDC dc, const ListPicture& picture) {
-    const FeedSettings& settings = picture.settings;
-    const ListViewState& view = picture.view;
+    const FeedSettings& settings = *picture.settings;
+    const ListViewState& view = *picture.view;
     if (settings.showTitlebar)
         paintTitleBar(dc, picture);
     // A window smaller than its margins has no list to draw.

@@ -21,8 +21,8 @@ struct ListFonts {
 struct ListPicture {
     const DisplayLine* lines; // the caller holds the feed lock while they are painted
     int32_t lineCount;
-    ListViewState view;
-    FeedSettings settings;
+    const ListViewState* view;
+    const FeedSettings* settings;
     int32_t underlinedIndex; // the hovered line when it opens a link, else -1
     int32_t windowWidth;     // the title bar's width
     const char* title;       // shown in the title bar

@@ -306,8 +306,8 @@ bool contentMessageHook(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 
 void contentPaint(HDC dc) {
     ListPicture picture = {};
-    picture.view = state;
-    picture.settings = feedSettings();
+    picture.view = &state;
+    picture.settings = &feedSettings();
     picture.windowWidth = frameView().width;
     picture.title = identityNames().name;
     picture.colorKey = colorKeyFill();

@@ -56,20 +56,22 @@ TEST(ListPainting, BackgroundSeparatorsAndSelectionFollowTheInputs) {
         FillRect(dc.get(), &listArea, windowBrush.get());
         SetTextColor(dc.get(), RGB(0, 0, 0));
 
+        ListViewState view = {c.selectedIndex, c.topIndex, {5, 2, 5, 2}, 0, 0, 0, 0};
+        const ListAreas areas = layoutListAreas(WIDTH, HEIGHT, MARGIN, view.innerPadding);
+        view.listAreaWidth = areas.listAreaWidth;
+        view.listAreaHeight = areas.listAreaHeight;
+        view.textAreaWidth = areas.textAreaWidth;
+        view.textAreaHeight = areas.textAreaHeight;
+        FeedSettings settings = {};
+        settings.margin = MARGIN;
+        settings.fontHeight = 10;
+        settings.lineHeight = LINE;
+
         ListPicture picture = {};
         picture.lines = LINES;
         picture.lineCount = 4;
-        picture.view.selectedIndex = c.selectedIndex;
-        picture.view.topIndex = c.topIndex;
-        picture.view.innerPadding = {5, 2, 5, 2};
-        const ListAreas areas = layoutListAreas(WIDTH, HEIGHT, MARGIN, picture.view.innerPadding);
-        picture.view.listAreaWidth = areas.listAreaWidth;
-        picture.view.listAreaHeight = areas.listAreaHeight;
-        picture.view.textAreaWidth = areas.textAreaWidth;
-        picture.view.textAreaHeight = areas.textAreaHeight;
-        picture.settings.margin = MARGIN;
-        picture.settings.fontHeight = 10;
-        picture.settings.lineHeight = LINE;
+        picture.view = &view;
+        picture.settings = &settings;
         picture.underlinedIndex = -1;
         picture.windowWidth = WIDTH;
         picture.colorKey = c.colourKeyed ? key.get() : nullptr;
