@@ -1,6 +1,6 @@
 // frame_state.h — the records and globals through which the frame shares its state with the
 // content. Every field is written on the host's thread, by the frame alone; `surface` only by the
-// surface code. The content and the frame's readers see the record through frameView().
+// surface code.
 // The records own the drawing objects they hold; endPlugin empties them in the order GDI needs.
 #pragma once
 
