@@ -20,7 +20,7 @@ HeldDC contexts[LEDGER_SIZE];
 GdiAuditCounts counts;
 
 void checkThread() {
-    HWND window = frameState()->window;
+    HWND window = frameView().window;
     if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
         InterlockedIncrement(&counts.offThreadCalls);
 }
