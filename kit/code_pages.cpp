@@ -24,6 +24,19 @@ CodePageResult failure() {
 
 } // namespace
 
+CodePageResult wideLength(uint32_t codePage, const char* text, size_t length, size_t& units) {
+    units = 0;
+    if (length == 0)
+        return CODE_PAGE_CONVERTED;
+    if (!fitsInt(length))
+        return CODE_PAGE_NO_ROOM;
+    const int needed = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0);
+    if (needed <= 0)
+        return CODE_PAGE_REFUSED;
+    units = static_cast<size_t>(needed);
+    return CODE_PAGE_CONVERTED;
+}
+
 CodePageResult wideFromCodePage(uint32_t codePage, const char* text, size_t length, wchar_t* wide, size_t room,
                                 size_t& units) {
     units = 0;
@@ -36,19 +49,6 @@ CodePageResult wideFromCodePage(uint32_t codePage, const char* text, size_t leng
     if (written <= 0)
         return failure();
     units = static_cast<size_t>(written);
-    return CODE_PAGE_CONVERTED;
-}
-
-CodePageResult wideLength(uint32_t codePage, const char* text, size_t length, size_t& units) {
-    units = 0;
-    if (length == 0)
-        return CODE_PAGE_CONVERTED;
-    if (!fitsInt(length))
-        return CODE_PAGE_NO_ROOM;
-    const int needed = MultiByteToWideChar(codePage, 0, text, static_cast<int>(length), nullptr, 0);
-    if (needed <= 0)
-        return CODE_PAGE_REFUSED;
-    units = static_cast<size_t>(needed);
     return CODE_PAGE_CONVERTED;
 }
 

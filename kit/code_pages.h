@@ -11,7 +11,7 @@
 
 enum CodePageResult : int32_t {
     CODE_PAGE_CONVERTED = 0,
-    CODE_PAGE_REFUSED = -1, // the system cannot convert it: a code page it lacks, or one it gives no such bytes
+    CODE_PAGE_REFUSED = -1, // the system cannot convert it: a code page it lacks, or bytes it cannot read in it
     CODE_PAGE_NO_ROOM = -2, // the result does not fit the room given, or the input is longer than the system takes
 };
 
@@ -39,12 +39,11 @@ CodePageResult wideFromCodePage(uint32_t codePage, const char* text, size_t leng
     return result;
 }
 
-// `units` UTF-16 units as bytes in `codePage`. `lacked`, when given, tells whether a unit became
-// the default character (never so for UTF-8, which has every character).
+// `units` UTF-16 units as bytes in `codePage`, left empty on failure. `lacked`, when given, tells
+// whether a unit became the default character (never so for UTF-8, which has every character).
 CodePageResult codePageFromWide(uint32_t codePage, const wchar_t* wide, size_t units, std::string& text,
                                 bool* lacked = nullptr);
-// Into `room` bytes at `text`, `length` of them written; nothing is terminated. The std::string
-// form is left empty on failure.
+// Into `room` bytes at `text`, `length` of them written; nothing is terminated.
 CodePageResult codePageFromWide(uint32_t codePage, const wchar_t* wide, size_t units, char* text, size_t room,
                                 size_t& length, bool* lacked = nullptr);
 
