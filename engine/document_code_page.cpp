@@ -1,7 +1,7 @@
 // document_code_page.cpp — from a document's encoding name to the code page of its bytes.
 #include "engine/document_code_page.h"
 
-#include "engine/ascii_case.h"
+#include "kit/ascii_case.h"
 
 #include <tinyxml.h>
 
@@ -45,7 +45,7 @@ bool tableWord(const char* name, char (&word)[32]) {
     for (; *name; ++name) {
         if (*name == ' ' || length + 2 >= sizeof word) // room for the blank and the zero
             return false;
-        word[length++] = foldAsciiCase(*name);
+        word[length++] = lowerAscii(*name);
     }
     word[length++] = ' ';
     word[length] = '\0';

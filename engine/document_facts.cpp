@@ -4,6 +4,7 @@
 
 #include "engine/document_code_page.h"
 #include "engine/feed_document_reader.h"
+#include "kit/code_pages.h"
 
 #include <tinyxml.h>
 #include <windows.h>
@@ -51,11 +52,12 @@ int32_t unshownIn(const char* utf8) {
             continue;
         }
         wchar_t wide[2];
-        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8 + at, static_cast<int>(width), wide, 2);
+        size_t units = 0;
         char ansi[8];
-        BOOL usedDefault = FALSE;
-        if (units > 0 && WideCharToMultiByte(CP_ACP, 0, wide, units, ansi, sizeof ansi, nullptr, &usedDefault) > 0 &&
-            usedDefault)
+        size_t bytes = 0;
+        bool lacked = false;
+        if (wideFromCodePage(CP_UTF8, utf8 + at, width, wide, 2, units) == CODE_PAGE_CONVERTED &&
+            codePageFromWide(CP_ACP, wide, units, ansi, sizeof ansi, bytes, &lacked) == CODE_PAGE_CONVERTED && lacked)
             ++unshown;
         at += width;
     }

@@ -2,11 +2,10 @@
 // download, the server's answer, then the document. Every network byte passes printable().
 #include "engine/feed_diagnosis.h"
 
-#include "engine/ascii.h"
-#include "engine/ascii_case.h"
 #include "engine/document_code_page.h"
 #include "engine/location_resolution.h"
 #include "engine/relative_link.h"
+#include "kit/ascii_case.h"
 
 #include <cstring>
 
@@ -15,19 +14,9 @@ namespace {
 // How far the start of a body is searched for signs of a web page.
 constexpr size_t htmlSearchBytes = 1024;
 
-bool startsWithIgnoringCase(const char* text, size_t length, const char* prefix) {
-    const size_t prefixLength = std::strlen(prefix);
-    if (length < prefixLength)
-        return false;
-    for (size_t i = 0; i < prefixLength; ++i)
-        if (lowerAscii(text[i]) != prefix[i])
-            return false;
-    return true;
-}
-
 bool containsIgnoringCase(const char* text, size_t length, const char* word) {
     for (size_t i = 0; i < length; ++i)
-        if (startsWithIgnoringCase(text + i, length - i, word))
+        if (startsWithIgnoringAsciiCase(text + i, length - i, word))
             return true;
     return false;
 }
@@ -94,9 +83,7 @@ void readField(const char* line, size_t length, size_t whole, ResponseHeader& he
     const char* value = colon + 1;
     const size_t valueLength = length - nameLength - 1;
     const size_t wholeLength = whole - nameLength - 1;
-    auto named = [&](const char* name) {
-        return nameLength == std::strlen(name) && startsWithIgnoringCase(line, nameLength, name);
-    };
+    auto named = [&](const char* name) { return equalsIgnoringAsciiCase(line, nameLength, name); };
     // The first of a repeated field counts.
     if (named("location") && !header.location) {
         header.location = fieldValue(value, valueLength, wholeLength, header.cut.location);
@@ -215,7 +202,7 @@ bool isXmlType(const std::string& contentType) {
         end = contentType.size();
     while (end > 0 && isBlank(contentType[end - 1]))
         --end;
-    return end >= 3 && startsWithIgnoringCase(contentType.c_str() + end - 3, 3, "xml");
+    return end >= 3 && startsWithIgnoringAsciiCase(contentType.c_str() + end - 3, 3, "xml");
 }
 
 void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header, std::vector<Finding>& findings) {
@@ -240,8 +227,8 @@ void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header
         } else {
             const char* answered = input.answeredUrl ? input.answeredUrl : input.url;
             const std::string address = locationAddress(header, answered);
-            if (startsWithIgnoringCase(answered, answered ? std::strlen(answered) : 0, "https:") &&
-                startsWithIgnoringCase(address.c_str(), address.size(), "http:"))
+            if (startsWithIgnoringAsciiCase(answered, answered ? std::strlen(answered) : 0, "https:") &&
+                startsWithIgnoringAsciiCase(address.c_str(), address.size(), "http:"))
                 findings.push_back({"redirect", "The server redirects from https to the plain http address \"" +
                                                     address + "\", which Skimlet refuses: the feed would come "
                                                               "unsecured."});
@@ -305,7 +292,7 @@ void addBusyFinding(const ResponseHeader& header, std::vector<Finding>& findings
 
 // The name of the first element, after a byte order mark, declarations, comments and a DOCTYPE.
 std::string firstElementName(const char* text, size_t length) {
-    size_t at = startsWithIgnoringCase(text, length, "\xef\xbb\xbf") ? 3 : 0;
+    size_t at = startsWithIgnoringAsciiCase(text, length, "\xef\xbb\xbf") ? 3 : 0;
     auto skipPast = [&](const char* end) {
         const char* found = std::strstr(text + at, end);
         at = found ? static_cast<size_t>(found - text) + std::strlen(end) : length;
@@ -315,11 +302,11 @@ std::string firstElementName(const char* text, size_t length) {
             ++at;
         if (at >= length || text[at] != '<')
             return std::string();
-        if (startsWithIgnoringCase(text + at, length - at, "<?"))
+        if (startsWithIgnoringAsciiCase(text + at, length - at, "<?"))
             skipPast("?>");
-        else if (startsWithIgnoringCase(text + at, length - at, "<!--"))
+        else if (startsWithIgnoringAsciiCase(text + at, length - at, "<!--"))
             skipPast("-->");
-        else if (startsWithIgnoringCase(text + at, length - at, "<!"))
+        else if (startsWithIgnoringAsciiCase(text + at, length - at, "<!"))
             skipPast(">");
         else
             break;
@@ -374,7 +361,7 @@ void addParseFindings(const DocumentFacts& document, const char* text, size_t le
     if (content == length)
         findings.push_back({"body_empty", length == 0 ? "The document begins with a zero byte, so Skimlet reads it as empty."
                                                       : "The document holds nothing but white space."});
-    else if (startsWithIgnoringCase(text + content, searched, "<!doctype html") ||
+    else if (startsWithIgnoringAsciiCase(text + content, searched, "<!doctype html") ||
              containsIgnoringCase(text + content, searched, "<html"))
         findings.push_back({"body_html", "The answer looks like a web page (HTML), not a feed."});
     else if (!root.empty() && !endsWithEndTag(text, length, root))
@@ -561,14 +548,13 @@ bool readTagAttributes(const char* text, size_t length, size_t& at, PageLink& li
 }
 
 bool hasToken(const std::string& list, const char* token) {
-    const size_t tokenLength = std::strlen(token);
     for (size_t at = 0; at < list.size();) {
         while (at < list.size() && isWhiteSpace(list[at]))
             ++at;
         size_t end = at;
         while (end < list.size() && !isWhiteSpace(list[end]))
             ++end;
-        if (end - at == tokenLength && startsWithIgnoringCase(list.c_str() + at, tokenLength, token))
+        if (equalsIgnoringAsciiCase(list.c_str() + at, end - at, token))
             return true;
         at = end;
     }
@@ -587,9 +573,7 @@ const char* feedKind(const PageLink& link) {
     size_t start = 0;
     while (start < end && isWhiteSpace(link.type[start]))
         ++start;
-    auto is = [&](const char* type) {
-        return end - start == std::strlen(type) && startsWithIgnoringCase(link.type.c_str() + start, end - start, type);
-    };
+    auto is = [&](const char* type) { return equalsIgnoringAsciiCase(link.type.c_str() + start, end - start, type); };
     return is("application/rss+xml") ? "an RSS feed" : is("application/atom+xml") ? "an Atom feed" : nullptr;
 }
 
@@ -616,7 +600,7 @@ void addFeedLinkFinding(const char* text, size_t length, const char* pageUrl, st
         at = static_cast<size_t>(static_cast<const char*>(open) - text);
         const char* tag = text + at;
         const size_t left = searched - at;
-        if (startsWithIgnoringCase(tag, left, "<!--")) {
+        if (startsWithIgnoringAsciiCase(tag, left, "<!--")) {
             const char* end = nullptr;
             for (size_t i = 4; i + 3 <= left && !end; ++i)
                 if (std::memcmp(tag + i, "-->", 3) == 0)
@@ -626,9 +610,9 @@ void addFeedLinkFinding(const char* text, size_t length, const char* pageUrl, st
             at = static_cast<size_t>(end - text) + 3;
             continue;
         }
-        if (startsWithIgnoringCase(tag, left, "</head") || startsWithIgnoringCase(tag, left, "<body"))
+        if (startsWithIgnoringAsciiCase(tag, left, "</head") || startsWithIgnoringAsciiCase(tag, left, "<body"))
             return;
-        if (!startsWithIgnoringCase(tag, left, "<link") || left < 6 || !(isWhiteSpace(tag[5]) || tag[5] == '/')) {
+        if (!startsWithIgnoringAsciiCase(tag, left, "<link") || left < 6 || !(isWhiteSpace(tag[5]) || tag[5] == '/')) {
             ++at;
             continue;
         }

@@ -1,7 +1,7 @@
 // http_request.cpp — the address split, the address as text and the request text of a fetch.
 #include "engine/http_request.h"
 
-#include "engine/ascii.h"
+#include "kit/ascii_case.h"
 #include "kit/bounded_format.h"
 
 #include <cstring>
@@ -24,22 +24,13 @@ bool holdsControlCharacter(const char* text, size_t length) {
     return false;
 }
 
-// prefix is lower case.
-bool startsWithIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        if (lowerAscii(*text) != *prefix)
-            return false;
-    }
-    return true;
-}
-
 // Past "http://" or "https://" (any case), or null when the text begins with neither.
 const char* afterHttpScheme(const char* text, UrlScheme& scheme) {
-    if (startsWithIgnoringCase(text, "http://")) {
+    if (startsWithIgnoringAsciiCase(text, "http://")) {
         scheme = SCHEME_HTTP;
         return text + 7;
     }
-    if (startsWithIgnoringCase(text, "https://")) {
+    if (startsWithIgnoringAsciiCase(text, "https://")) {
         scheme = SCHEME_HTTPS;
         return text + 8;
     }
@@ -51,7 +42,7 @@ SplitResult readScheme(const char* url, UrlScheme& scheme, const char*& authorit
     authority = afterHttpScheme(url, scheme);
     if (authority)
         return SPLIT_OK;
-    if (startsWithIgnoringCase(url, "feed:")) {
+    if (startsWithIgnoringAsciiCase(url, "feed:")) {
         const char* rest = url + 5;
         if (rest[0] == '/' && rest[1] == '/') {
             scheme = SCHEME_HTTP;
@@ -72,7 +63,7 @@ SplitResult readScheme(const char* url, UrlScheme& scheme, const char*& authorit
     if (*c != ':')
         return SPLIT_REFUSED;
     const size_t length = static_cast<size_t>(c - url);
-    if ((length == 4 && startsWithIgnoringCase(url, "http")) || (length == 5 && startsWithIgnoringCase(url, "https")))
+    if ((length == 4 && startsWithIgnoringAsciiCase(url, "http")) || (length == 5 && startsWithIgnoringAsciiCase(url, "https")))
         return SPLIT_REFUSED;
     return SPLIT_UNSUPPORTED_SCHEME;
 }

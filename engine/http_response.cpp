@@ -1,7 +1,7 @@
 // http_response.cpp — the header block of an answer, read once, line by line.
 #include "engine/http_response.h"
 
-#include "engine/ascii.h"
+#include "kit/ascii_case.h"
 #include "kit/bounded_format.h"
 
 #include <cstring>
@@ -14,16 +14,6 @@ bool isBlank(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool nameIs(const char* line, size_t nameLength, const char* name) {
-    if (nameLength != std::strlen(name))
-        return false;
-    for (size_t i = 0; i < nameLength; ++i) {
-        if (lowerAscii(line[i]) != name[i])
-            return false;
-    }
-    return true;
 }
 
 void trimBlanks(const char*& value, size_t& length) {
@@ -105,12 +95,12 @@ void readField(const char* line, size_t length, ResponseHead& head) {
     const char* value = colon + 1;
     size_t valueLength = length - nameLength - 1;
     trimBlanks(value, valueLength);
-    if (nameIs(line, nameLength, "location")) {
+    if (equalsIgnoringAsciiCase(line, nameLength, "location")) {
         if (!head.location) {
             head.location = value;
             head.locationLength = valueLength;
         }
-    } else if (nameIs(line, nameLength, "transfer-encoding")) {
+    } else if (equalsIgnoringAsciiCase(line, nameLength, "transfer-encoding")) {
         // Repeated fields make one list; chunked counts only as the last coding.
         forEachCoding(value, valueLength, [&head](const char* token, bool whole) {
             const bool chunked = whole && std::strcmp(token, "chunked") == 0;
@@ -120,7 +110,7 @@ void readField(const char* line, size_t length, ResponseHead& head) {
                 head.otherTransferCoding = true;
             head.chunked = chunked;
         });
-    } else if (nameIs(line, nameLength, "content-encoding")) {
+    } else if (equalsIgnoringAsciiCase(line, nameLength, "content-encoding")) {
         forEachCoding(value, valueLength, [&head](const char* token, bool whole) {
             if (!(whole && std::strcmp(token, "identity") == 0))
                 head.contentEncoded = true;

@@ -4,8 +4,8 @@
 // client's rules for where a redirect may lead.
 #include "engine/location_resolution.h"
 
-#include "engine/ascii.h"
 #include "engine/relative_link.h"
+#include "kit/ascii_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,9 +31,7 @@ SplitResult resolveLocation(const UrlParts& base, const char* location, size_t l
     std::string joined;
     const size_t scheme = schemeLength(value.c_str());
     if (scheme > 0) {
-        std::string name = value.substr(0, scheme - 1);
-        for (char& c : name)
-            c = lowerAscii(c);
+        const std::string name = lowerAscii(value.substr(0, scheme - 1));
         if (name != "http" && name != "https")
             return SPLIT_UNSUPPORTED_SCHEME;
         if (value.compare(scheme, 2, "//") != 0)

@@ -2,6 +2,8 @@
 // host, its path merged with a relative path, "." and ".." segments removed.
 #include "engine/relative_link.h"
 
+#include "kit/ascii_case.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,15 +16,6 @@ bool isAsciiLetter(char c) {
 
 bool isSchemeChar(char c) {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-bool startsWithIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        const char c = (*text >= 'A' && *text <= 'Z') ? static_cast<char>(*text - 'A' + 'a') : *text;
-        if (c != *prefix)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -60,8 +53,8 @@ std::string removeDotSegments(const std::string& path) {
 }
 
 bool isWebAddress(const char* address) {
-    const size_t prefix = startsWithIgnoringCase(address, "http://")    ? 7
-                          : startsWithIgnoringCase(address, "https://") ? 8
+    const size_t prefix = startsWithIgnoringAsciiCase(address, "http://")    ? 7
+                          : startsWithIgnoringAsciiCase(address, "https://") ? 8
                                                                         : 0;
     return prefix && address[prefix] && !std::strchr("/?#", address[prefix]);
 }

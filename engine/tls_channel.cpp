@@ -2,6 +2,7 @@
 // (renegotiation included), the server's validation, and records split or joined in any way
 // across receives, within one fixed input buffer.
 #include "engine/http_fetcher.h"
+#include "kit/code_pages.h"
 #include "kit/owners.h"
 #include "engine/tls_channel.h"
 
@@ -93,8 +94,12 @@ int32_t TlsChannel::refuse(TlsFailure why) {
 }
 
 int32_t TlsChannel::open(const char* host) {
-    if (MultiByteToWideChar(CP_ACP, 0, host, -1, serverName, sizeof serverName / sizeof serverName[0]) == 0)
+    // The last unit stays for the terminating zero.
+    size_t units = 0;
+    if (wideFromCodePage(CP_ACP, host, std::strlen(host), serverName, sizeof serverName / sizeof serverName[0] - 1,
+                         units) != CODE_PAGE_CONVERTED)
         return refuse(TLS_PROTOCOL);
+    serverName[units] = L'\0';
     incoming = static_cast<char*>(malloc(incomingCapacity));
     if (!incoming)
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be received without it

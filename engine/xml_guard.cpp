@@ -9,8 +9,8 @@
 // byte classes, UTF-8 mode and entity quirks included; skipping further would hide the markup behind.
 #include "engine/xml_guard.h"
 
-#include "engine/ascii_case.h"
 #include "engine/document_code_page.h"
+#include "kit/ascii_case.h"
 
 #include <tinyxml.h>
 

@@ -21,7 +21,8 @@ source_of() {
     -I"$repo/tests/fuzz/win32" -o "$out/document-native" \
     "$repo/tests/bench/document_native.cpp" "$repo/tests/bench/bench_documents.cpp" \
     "$repo/engine/feed_document_reader.cpp" "$repo/engine/xml_guard.cpp" "$repo/engine/feed_model.cpp" \
-    "$repo/engine/relative_link.cpp" "$repo/tests/fuzz/win32/code_pages.cpp" \
+    "$repo/engine/relative_link.cpp" "$repo/engine/document_code_page.cpp" "$repo/kit/code_pages.cpp" \
+    "$repo/kit/ansi_table.cpp" "$repo/tests/fuzz/win32/code_pages.cpp" \
     "$(source_of tinyxml.cpp)" "$(source_of tinystr.cpp)" "$(source_of tinyxmlerror.cpp)" "$(source_of tinyxmlparser.cpp)"
 echo "host: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), $("$cxx" --version | head -1), $(date -u '+%Y-%m-%d %H:%M UTC')"
 "$out/document-native"

@@ -3,15 +3,15 @@
 // line break in a caption or address would add keys of its own.
 #include "tools/feed_keys.h"
 
-#include "engine/ascii.h"
 #include "engine/http_request.h"
+#include "kit/ascii_case.h"
+#include "kit/code_pages.h"
 #include "plugin_identity.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -24,42 +24,25 @@ std::string feedKey(int32_t n, const char* field) {
 
 const std::string feedCountKey = std::string(SKIMLET_NAME) + ".feedCount";
 
-// Host names and keys compare without regard to case.
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        c = ::lowerAscii(c);
-    return text;
-}
-
 // C0 and C1 controls and the Unicode line and paragraph separators: none belongs in a one-line text.
 bool isControl(wchar_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
-// Invalid UTF-8 becomes U+FFFD, as the plugin's own conversion gives it.
+// Invalid UTF-8 becomes U+FFFD, as the plugin's own conversion gives it; an unreadable text, nothing.
 std::wstring wideFromUtf8(const std::string& utf8) {
-    if (utf8.empty() || utf8.size() > INT_MAX)
-        return std::wstring();
-    const int length = static_cast<int>(utf8.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    if (units <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
+    std::wstring wide;
+    if (wideFromCodePage(CP_UTF8, utf8.data(), utf8.size(), wide) != CODE_PAGE_CONVERTED)
+        wide.clear();
     return wide;
 }
 
 // Characters the code page lacks become '?', as in the plugin's feed texts. Whatever the code
 // page makes of the rest, no byte below 0x20 is stored.
 std::string ansiFromWide(const std::wstring& wide) {
-    if (wide.empty())
-        return std::string();
-    const int length = static_cast<int>(wide.size());
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return std::string();
-    std::string ansi(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &ansi[0], bytes, nullptr, nullptr);
+    std::string ansi;
+    if (codePageFromWide(CP_ACP, wide.data(), wide.size(), ansi) != CODE_PAGE_CONVERTED)
+        ansi.clear();
     for (char& c : ansi) {
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
@@ -105,20 +88,15 @@ std::string shownAddress(const std::string& utf8) {
     return ansiFromWide(shown);
 }
 
-bool startsWithIgnoringCase(const std::string& text, const char* prefix) {
-    const size_t length = std::strlen(prefix);
-    return text.size() >= length && _strnicmp(text.c_str(), prefix, length) == 0;
-}
-
 // The address a "feed:" form stands for, as the plugin reads it: "feed://host/path" is the
 // http address, "feed:http://..." and "feed:https://..." the address after "feed:".
 std::string withoutFeedScheme(const std::string& address) {
-    if (!startsWithIgnoringCase(address, "feed:"))
+    if (!startsWithIgnoringAsciiCase(address.c_str(), "feed:"))
         return address;
     const std::string rest = address.substr(5);
-    if (startsWithIgnoringCase(rest, "//"))
+    if (startsWithIgnoringAsciiCase(rest.c_str(), "//"))
         return "http:" + rest;
-    if (startsWithIgnoringCase(rest, "http://") || startsWithIgnoringCase(rest, "https://"))
+    if (startsWithIgnoringAsciiCase(rest.c_str(), "http://") || startsWithIgnoringAsciiCase(rest.c_str(), "https://"))
         return rest;
     return address;
 }

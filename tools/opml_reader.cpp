@@ -5,9 +5,11 @@
 
 #include "engine/feed_document_reader.h"
 #include "engine/xml_guard.h"
-#include "tools/ansi_text.h"
+#include "kit/ascii_case.h"
+#include "kit/code_pages.h"
 
 #include <tinyxml.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,10 +19,9 @@ namespace {
 
 constexpr XmlLimits opmlLimits = {maxDocumentNesting, maxElementAttributes, maxDocumentNodes};
 
-// In the C locale the tool runs in, _stricmp folds ASCII letters only.
 const char* attribute(const TiXmlElement& element, const char* name) {
     for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
-        if (_stricmp(a->Name(), name) == 0)
+        if (equalsIgnoringAsciiCase(a->Name(), name))
             return a->Value();
     }
     return nullptr;
@@ -53,7 +54,7 @@ int declaredCodePage(const std::string& bytes, std::string& name) {
     } known[] = {{"", 0}, {"utf-8", 0}, {"utf8", 0}, {"us-ascii", 0}, {"ascii", 0},
                  {"iso-8859-1", 28591}, {"latin1", 28591}, {"windows-1252", 1252}, {"cp1252", 1252}};
     for (const auto& encoding : known) {
-        if (_stricmp(name.c_str(), encoding.name) == 0)
+        if (equalsIgnoringAsciiCase(name.c_str(), encoding.name))
             return encoding.codePage;
     }
     return -1;
@@ -145,8 +146,14 @@ bool readOpml(const std::string& document, std::vector<Subscription>& subscripti
             error = "it declares the encoding \"" + name + "\", which skimlet-feeds does not read; save it as UTF-8";
             return false;
         }
-        const std::string text =
-            codePage == 0 ? document : utf8FromCodePage(document.data(), document.size(), static_cast<unsigned>(codePage));
+        std::string text;
+        if (codePage == 0) {
+            text = document;
+        } else if (convertCodePage(static_cast<uint32_t>(codePage), CP_UTF8, document.data(), document.size(), text) !=
+                   CODE_PAGE_CONVERTED) {
+            error = "its bytes cannot be read as \"" + name + "\", the encoding it declares";
+            return false;
+        }
         if (!xmlWithinLimits(text.c_str(), opmlLimits)) {
             error = "it is nested more than " + std::to_string(opmlLimits.maxDepth) +
                     " levels deep or holds too many elements or attributes to read safely";

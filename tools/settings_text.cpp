@@ -1,17 +1,11 @@
 // settings_text.cpp — the line index of a settings file and in-place value changes.
 #include "tools/settings_text.h"
 
+#include "kit/ascii_case.h"
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // The key a line holds, in lower case, and where the text after its colon begins; false for
 // comments, blank lines and lines without a colon or without a key before it.

@@ -3,7 +3,8 @@
 // argument of the browser's command and add arguments of its own.
 #include "view/browser_link.h"
 
-#include "engine/ascii_case.h"
+#include "kit/ascii_case.h"
+#include "kit/code_pages.h"
 
 #include <windows.h>
 
@@ -63,14 +64,13 @@ bool utf8Form(const char* text, size_t length, uint32_t codePage, char (&out)[3 
     }
     // One unit at most for each byte, and three UTF-8 bytes at most for each unit.
     wchar_t wide[BROWSER_LINK_MAX];
-    const int count = static_cast<int>(length);
-    int units = MultiByteToWideChar(codePage, 0, text, count, wide, BROWSER_LINK_MAX);
-    if (units <= 0 && codePage != CP_ACP)
-        units = MultiByteToWideChar(CP_ACP, 0, text, count, wide, BROWSER_LINK_MAX);
-    if (units <= 0)
+    size_t units = 0;
+    if (wideFromCodePage(codePage, text, length, wide, BROWSER_LINK_MAX, units) != CODE_PAGE_CONVERTED &&
+        (codePage == CP_ACP ||
+         wideFromCodePage(CP_ACP, text, length, wide, BROWSER_LINK_MAX, units) != CODE_PAGE_CONVERTED))
         return false;
-    const int written = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, 3 * BROWSER_LINK_MAX, nullptr, nullptr);
-    if (written <= 0)
+    size_t written = 0;
+    if (codePageFromWide(CP_UTF8, wide, units, out, 3 * BROWSER_LINK_MAX, written) != CODE_PAGE_CONVERTED)
         return false;
     out[written] = '\0';
     return true;

@@ -1,6 +1,7 @@
 // host_style.cpp — style defaults, the style file and drawing from an element.
 #include "host/shell/host_style.h"
 
+#include "kit/ascii_case.h"
 #include "kit/owners.h"
 
 #include "host/shell/rc_settings.h"
@@ -50,11 +51,11 @@ void applyStyleFile(const std::string& path, const char* name, StyleElement& ele
     if (readStyleKey(path, name, "textColor", value) && parseRcColor(value, color))
         element.textColor = color;
     if (readStyleKey(path, name, "gradient", value)) {
-        if (_stricmp(value.c_str(), "vertical") == 0)
+        if (equalsIgnoringAsciiCase(value.c_str(), "vertical"))
             element.gradient = STYLE_VERTICAL;
-        else if (_stricmp(value.c_str(), "horizontal") == 0)
+        else if (equalsIgnoringAsciiCase(value.c_str(), "horizontal"))
             element.gradient = STYLE_HORIZONTAL;
-        else if (_stricmp(value.c_str(), "solid") == 0)
+        else if (equalsIgnoringAsciiCase(value.c_str(), "solid"))
             element.gradient = STYLE_SOLID;
     }
     if (readStyleKey(path, name, "font", value) && !value.empty() && value.size() < sizeof element.fontFace)

@@ -1,6 +1,8 @@
 // rc_settings.cpp — reading and rewriting rc files line by line.
 #include "host/shell/rc_settings.h"
 
+#include "kit/ascii_case.h"
+
 #include <windows.h>
 
 #include <cctype>
@@ -49,13 +51,8 @@ bool lineHasKey(const std::string& line, const std::string& name, size_t& valueS
     size_t end = colon;
     while (end > start && isBlank(line[end - 1]))
         --end;
-    if (end - start != name.size() || name.empty())
+    if (name.empty() || !equalsIgnoringAsciiCase(line.data() + start, end - start, name.c_str()))
         return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[start + i])) !=
-            std::tolower(static_cast<unsigned char>(name[i])))
-            return false;
-    }
     valueStart = colon + 1;
     return true;
 }
@@ -148,11 +145,11 @@ bool parseRcInt(const std::string& text, int& value) {
 }
 
 bool parseRcBool(const std::string& text, bool& value) {
-    if (_stricmp(text.c_str(), "true") == 0) {
+    if (equalsIgnoringAsciiCase(text.c_str(), "true")) {
         value = true;
         return true;
     }
-    if (_stricmp(text.c_str(), "false") == 0) {
+    if (equalsIgnoringAsciiCase(text.c_str(), "false")) {
         value = false;
         return true;
     }

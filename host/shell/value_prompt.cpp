@@ -1,6 +1,9 @@
 // value_prompt.cpp — an edit box with OK and Cancel, from a dialog template built in memory.
 #include "host/shell/value_prompt.h"
 
+#include "kit/code_pages.h"
+
+#include <cstring>
 #include <vector>
 
 namespace devhost {
@@ -48,13 +51,14 @@ private:
         for (short v : {x, y, cx, cy})
             words.push_back(static_cast<WORD>(v));
     }
+    // Up to the text's first zero, and terminated; a text the code page cannot read is empty.
     void addText(const std::string& text) {
-        int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-        std::vector<wchar_t> wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
-        if (length > 0)
-            MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+        std::wstring wide;
+        if (wideFromCodePage(CP_ACP, text.c_str(), std::strlen(text.c_str()), wide) != CODE_PAGE_CONVERTED)
+            wide.clear();
         for (wchar_t c : wide)
             words.push_back(static_cast<WORD>(c));
+        words.push_back(0);
     }
 
     std::vector<WORD> words;

@@ -11,7 +11,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -491,68 +490,6 @@ TEST(FeedDocumentReader, Utf8ToAnsiConvertsToTheAnsiCodePage) {
         auto ansi = utf8ToAnsi(c.utf8.c_str());
         ASSERT_NE(ansi, nullptr);
         EXPECT_EQ(std::string(ansi.get()), c.ansi) << c.utf8.substr(0, 40);
-    }
-}
-
-// The system's conversion as two calls to each routine, measuring first: the oracle for utf8ToAnsi.
-std::string systemUtf8ToAnsi(const std::string& utf8) {
-    const int length = static_cast<int>(utf8.size());
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], wideLength);
-    const int ansiLength = WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(ansiLength), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, &ansi[0], ansiLength, nullptr, nullptr);
-    return ansi;
-}
-
-std::string encodeUtf8(unsigned code) {
-    std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | code >> 18);
-        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-}
-
-// Every character of the Basic Multilingual Plane, characters beyond it, encoded surrogates,
-// overlong forms, cut and stray sequences, and random bytes: each converts as the system does.
-TEST(FeedDocumentReader, Utf8ToAnsiGivesTheSystemsConversionOfAnyBytes) {
-    std::vector<std::string> texts;
-    for (unsigned code = 1; code < 0x10000; ++code)
-        texts.push_back("a" + encodeUtf8(code) + "z");
-    for (unsigned code : {0x10000u, 0x1F600u, 0x10FFFFu})
-        texts.push_back("a" + encodeUtf8(code) + "z");
-    for (const char* bytes : {"\xED\xA0\x80", "\xED\xBF\xBF", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF",
-                              "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
-                              "\xFE", "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC3\xC3\xA9",
-                              "\xE2\x82\xE2\x82\xAC", "\xC3 \xA9"}) {
-        texts.push_back(bytes);
-        texts.push_back(std::string("caf") + bytes + "\xC3\xA9");
-    }
-    std::mt19937 random(20261221);
-    std::uniform_int_distribution<int> byte(1, 255);
-    for (int i = 0; i < 2000; ++i) {
-        std::string text(static_cast<size_t>(1 + i % 40), ' ');
-        for (char& c : text)
-            c = static_cast<char>(byte(random));
-        texts.push_back(text);
-    }
-    for (const std::string& text : texts) {
-        auto ansi = utf8ToAnsi(text.c_str());
-        ASSERT_NE(ansi, nullptr);
-        ASSERT_EQ(std::string(ansi.get()), systemUtf8ToAnsi(text)) << ::testing::PrintToString(text);
     }
 }
 

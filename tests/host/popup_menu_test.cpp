@@ -16,6 +16,7 @@ namespace {
 std::vector<WPARAM> keysToPress;      // pressed one per tick while a popup menu is open
 std::string valueToEnter;             // typed into the value box once it shows
 std::string valueFound;               // what the box held when it showed
+std::string captionFound;             // the box's title
 bool popupSeen = false;
 
 struct Search {
@@ -48,6 +49,8 @@ void CALLBACK personTick(HWND, UINT, UINT_PTR, DWORD) {
         char text[64] = "";
         GetWindowTextA(edit, text, sizeof text);
         valueFound = text;
+        GetWindowTextA(box, text, sizeof text);
+        captionFound = text;
         SetWindowTextA(edit, valueToEnter.c_str());
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return;
@@ -72,6 +75,7 @@ protected:
         ASSERT_EQ(devhost::startPlugin(plugin, devhost::StartMode::Ex), 0);
         popupSeen = false;
         valueFound.clear();
+        captionFound.clear();
         timer = SetTimer(nullptr, 0, 100, personTick);
         ASSERT_NE(timer, 0u);
     }
@@ -111,6 +115,7 @@ TEST_F(PopupMenu, NumberItemAsksForTheValueStartingFromTheCurrentOne) {
     valueToEnter = "250";
     rightClickPressing({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); // "Level: 64"
     EXPECT_EQ(valueFound, "64");
+    EXPECT_EQ(captionFound, "Level"); // the item's title, ended where the template's font name begins
     EXPECT_EQ(devhost::notificationLines(), std::vector<std::string>{"@Chimebox.addevent level 100"});
 }
 
