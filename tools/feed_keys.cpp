@@ -202,7 +202,8 @@ bool readFeedCount(const SettingsText& settings, int32_t& count) {
 std::vector<Subscription> configuredFeeds(const SettingsText& settings, int32_t count) {
     std::vector<Subscription> feeds;
     for (int32_t n = 1; n <= feedsRead(count); ++n)
-        feeds.push_back({storedValue(settings, feedKey(n, feedSetting::feedCaption.key)), storedValue(settings, feedKey(n, feedSetting::feedUrl.key))});
+        feeds.push_back({storedValue(settings, feedKey(n, feedSetting::feedCaption.key)),
+                         storedValue(settings, feedKey(n, feedSetting::feedUrl.key))});
     return feeds;
 }
 
