@@ -3,9 +3,12 @@
 #include "engine/feed_diagnosis.h"
 
 #include "engine/document_code_page.h"
+#include "engine/feed_document_reader.h"
+#include "engine/feed_finding_list.h"
 #include "engine/location_resolution.h"
 #include "engine/relative_link.h"
 #include "kit/ascii_case.h"
+#include "kit/bounded_format.h"
 
 #include <cstring>
 
@@ -134,6 +137,27 @@ std::string quoted(const std::string& value, size_t cutLength) {
            " long)";
 }
 
+// A sentence with numbers in it; every one is far shorter than the buffer.
+C89_FORMAT(1, 2) std::string sentenceOf(const char* format, ...) {
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    formatArguments(true, text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// The limits the sentences quote are the fetcher's and the reader's own, in a reader's units.
+constexpr int32_t bytesInMiB = 1024 * 1024;
+static_assert(HttpFetcher::responseLimit % bytesInMiB == 0, "the response limit is quoted in whole MiB");
+static_assert(HttpFetcher::defaultIdleTimeoutMs % 1000 == 0 && HttpFetcher::defaultIdleTimeoutMs >= 2000,
+              "the silence is quoted in whole seconds");
+static_assert(HttpFetcher::defaultDeadlineMs % 60000 == 0 && HttpFetcher::defaultDeadlineMs >= 120000,
+              "the deadline is quoted in whole minutes");
+const char* const redirectsInWords[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+static_assert(HttpFetcher::maxRedirects >= 1 && HttpFetcher::maxRedirects <= 10, "the redirects are quoted in words");
+static_assert(maxDocumentNodes >= 1000 && maxDocumentNodes < 1000000, "the node limit is quoted with one comma");
+
 // port is 0 when the address did not split.
 std::string fetchFailure(int32_t result, uint16_t port) {
     switch (result) {
@@ -147,14 +171,21 @@ std::string fetchFailure(int32_t result, uint16_t port) {
     case FETCH_URL_REFUSED:
         return "The address was refused before connecting: it has no \"//\", a user name or a bad port, or a part of "
                "it is too long.";
-    case FETCH_RESPONSE_TOO_LARGE: return "The answer was larger than the 8 MiB Skimlet keeps.";
-    case FETCH_TIMED_OUT: return "The server, or the name server asked for its address, fell silent for 60 seconds.";
-    case FETCH_DEADLINE_PASSED: return "The download took longer than the 3 minutes Skimlet gives one in all.";
+    case FETCH_RESPONSE_TOO_LARGE:
+        return sentenceOf("The answer was larger than the %d MiB Skimlet keeps.",
+                          static_cast<int>(HttpFetcher::responseLimit / bytesInMiB));
+    case FETCH_TIMED_OUT:
+        return sentenceOf("The server, or the name server asked for its address, fell silent for %d seconds.",
+                          static_cast<int>(HttpFetcher::defaultIdleTimeoutMs / 1000));
+    case FETCH_DEADLINE_PASSED:
+        return sentenceOf("The download took longer than the %d minutes Skimlet gives one in all.",
+                          static_cast<int>(HttpFetcher::defaultDeadlineMs / 60000));
     case FETCH_UNSUPPORTED_SCHEME:
         return "The address's scheme is not supported: Skimlet reads only http:// and https:// addresses (and "
                "feed: ones).";
     case FETCH_TOO_MANY_REDIRECTS:
-        return "The redirects lead in a circle, or on past the five that Skimlet follows.";
+        return sentenceOf("The redirects lead in a circle, or on past the %s that Skimlet follows.",
+                          redirectsInWords[HttpFetcher::maxRedirects - 1]);
     case FETCH_REDIRECT_REFUSED:
         return "The server redirects to an address Skimlet does not go to: no http or https address, or from "
                "https to plain http.";
@@ -168,19 +199,19 @@ std::string fetchFailure(int32_t result, uint16_t port) {
 Finding tlsFinding(TlsFailure why, const char* host) {
     switch (why) {
     case TLS_UNTRUSTED:
-        return {"certificate_untrusted", "The server's certificate is not trusted: it does not lead to a root "
-                                         "certificate Windows trusts, or it is not meant for a web server."};
+        return {finding::certificateUntrusted, "The server's certificate is not trusted: it does not lead to a root "
+                                               "certificate Windows trusts, or it is not meant for a web server."};
     case TLS_EXPIRED:
-        return {"certificate_expired", "The server's certificate has expired or is not valid yet; if the "
-                                       "computer's date is right, the site has to renew it."};
+        return {finding::certificateExpired, "The server's certificate has expired or is not valid yet; if the "
+                                             "computer's date is right, the site has to renew it."};
     case TLS_WRONG_NAME:
-        return {"certificate_wrong_name", "The server's certificate was issued for another name than \"" +
-                                              printable(host, std::strlen(host)) + "\": the address may be wrong."};
+        return {finding::certificateWrongName, "The server's certificate was issued for another name than \"" +
+                                                   printable(host, std::strlen(host)) + "\": the address may be wrong."};
     case TLS_PROTOCOL:
     case TLS_NO_FAILURE: break;
     }
-    return {"tls_failed", "The secure connection (TLS) to the server failed: it speaks no TLS on its port, or no "
-                          "version of it that Windows offers, or it broke the connection off."};
+    return {finding::tlsFailed, "The secure connection (TLS) to the server failed: it speaks no TLS on its port, or no "
+                                "version of it that Windows offers, or it broke the connection off."};
 }
 
 void addAddressFindings(const DiagnosisInput& input, std::vector<Finding>& findings) {
@@ -193,7 +224,7 @@ void addAddressFindings(const DiagnosisInput& input, std::vector<Finding>& findi
     if (split && (input.fetchResult == FETCH_TLS_FAILED || input.fetchResult == FETCH_CERTIFICATE_REFUSED))
         findings.push_back(tlsFinding(input.tlsFailure, parts.host));
     else
-        findings.push_back({"download_failed", fetchFailure(input.fetchResult, split ? parts.port : 0)});
+        findings.push_back({finding::downloadFailed, fetchFailure(input.fetchResult, split ? parts.port : 0)});
 }
 
 bool isXmlType(const std::string& contentType) {
@@ -207,59 +238,59 @@ bool isXmlType(const std::string& contentType) {
 
 void addAnswerFindings(const DiagnosisInput& input, const ResponseHeader& header, std::vector<Finding>& findings) {
     if (input.responseSize == 0) {
-        findings.push_back({"no_response", "The server closed the connection without sending anything."});
+        findings.push_back({finding::noResponse, "The server closed the connection without sending anything."});
         return;
     }
     if (header.statusCode == 0)
-        findings.push_back({"no_status_line", "The answer does not begin with an HTTP status line."});
+        findings.push_back({finding::noStatusLine, "The answer does not begin with an HTTP status line."});
     else if (header.statusCode < 200 || header.statusCode > 299)
-        findings.push_back({"http_status", "The server answered " + quoted(header.status, header.cut.statusLine) +
-                                               " rather than \"200 OK\"."});
+        findings.push_back({finding::httpStatus, "The server answered " + quoted(header.status, header.cut.statusLine) +
+                                                     " rather than \"200 OK\"."});
     if (header.statusCode >= 300 && header.statusCode < 400) {
         if (!header.location) {
-            findings.push_back({"redirect", "The server redirects but names no new address (no Location field)."});
+            findings.push_back({finding::redirect, "The server redirects but names no new address (no Location field)."});
         } else if (header.cut.location) {
             // The start of an address is no address: nothing to give Skimlet.
-            findings.push_back({"redirect", "The server redirects, but its Location field was cut: it is " +
-                                                counted(static_cast<int64_t>(header.cut.location), "byte", "bytes") +
-                                                " long, beginning \"" + *header.location +
-                                                "...\", so there is no whole address to give Skimlet."});
+            findings.push_back({finding::redirect, "The server redirects, but its Location field was cut: it is " +
+                                                       counted(static_cast<int64_t>(header.cut.location), "byte", "bytes") +
+                                                       " long, beginning \"" + *header.location +
+                                                       "...\", so there is no whole address to give Skimlet."});
         } else {
             const char* answered = input.answeredUrl ? input.answeredUrl : input.url;
             const std::string address = locationAddress(header, answered);
             if (startsWithIgnoringAsciiCase(answered, answered ? std::strlen(answered) : 0, "https:") &&
                 startsWithIgnoringAsciiCase(address.c_str(), address.size(), "http:"))
-                findings.push_back({"redirect", "The server redirects from https to the plain http address \"" +
-                                                    address + "\", which Skimlet refuses: the feed would come "
-                                                              "unsecured."});
+                findings.push_back({finding::redirect, "The server redirects from https to the plain http address \"" +
+                                                           address + "\", which Skimlet refuses: the feed would come "
+                                                                     "unsecured."});
             else
-                findings.push_back({"redirect", "The server redirects to \"" + address + "\"."});
+                findings.push_back({finding::redirect, "The server redirects to \"" + address + "\"."});
         }
     }
     // A cut type is judged only when its media type, before any ';', is all there.
     const bool typeKnown =
         header.contentType && (!header.cut.contentType || header.contentType->find(';') != std::string::npos);
     if (typeKnown && !isXmlType(*header.contentType) && input.outcome != FEED_STORED)
-        findings.push_back({"content_type", "The server labels the answer " +
-                                                quoted(*header.contentType, header.cut.contentType) +
-                                                ", which is no XML type: it is probably not a feed."});
+        findings.push_back({finding::contentType, "The server labels the answer " +
+                                                      quoted(*header.contentType, header.cut.contentType) +
+                                                      ", which is no XML type: it is probably not a feed."});
     if (header.contentLength >= 0 && header.contentLength > header.bodyBytes)
-        findings.push_back({"content_length", "The server announced " + counted(header.contentLength, "byte", "bytes") +
-                                                  " but sent " + std::to_string(header.bodyBytes) +
-                                                  ": the download was cut off."});
+        findings.push_back({finding::contentLength, "The server announced " + counted(header.contentLength, "byte", "bytes") +
+                                                        " but sent " + std::to_string(header.bodyBytes) +
+                                                        ": the download was cut off."});
     else if (header.contentLength >= 0 && header.contentLength < header.bodyBytes)
-        findings.push_back({"content_length", "The server sent " + counted(header.bodyBytes, "byte", "bytes") +
-                                                  ", more than the " + std::to_string(header.contentLength) +
-                                                  " it announced."});
+        findings.push_back({finding::contentLength, "The server sent " + counted(header.bodyBytes, "byte", "bytes") +
+                                                        ", more than the " + std::to_string(header.contentLength) +
+                                                        " it announced."});
     if (header.chunked)
-        findings.push_back({"chunked", "The server sent the answer in chunks (Transfer-Encoding: chunked), which "
-                                       "Skimlet joins."});
+        findings.push_back({finding::chunked, "The server sent the answer in chunks (Transfer-Encoding: chunked), which "
+                                              "Skimlet joins."});
     if (header.longer)
-        findings.push_back({"long_header", "The header block is longer than " + std::to_string(maxHeaderBytes) +
-                                               " bytes; only its start was read."});
+        findings.push_back({finding::longHeader, "The header block is longer than " + std::to_string(maxHeaderBytes) +
+                                                     " bytes; only its start was read."});
     if (!header.ended)
-        findings.push_back({"no_header_end", "The answer has no blank line after its header block, so Skimlet "
-                                             "finds no document in it."});
+        findings.push_back({finding::noHeaderEnd, "The answer has no blank line after its header block, so Skimlet "
+                                                  "finds no document in it."});
 }
 
 // A server that is busy, or that limits how often it is asked, says so with 503 or 429, and
@@ -287,7 +318,7 @@ void addBusyFinding(const ResponseHeader& header, std::vector<Finding>& findings
         else
             when = "; its Retry-After field says no time that can be read, so try again later.";
     }
-    findings.push_back({"retry_after", what + when});
+    findings.push_back({finding::retryAfter, what + when});
 }
 
 // The name of the first element, after a byte order mark, declarations, comments and a DOCTYPE.
@@ -334,12 +365,15 @@ void addParseFindings(const DocumentFacts& document, const char* text, size_t le
     switch (document.parse) {
     case DOCUMENT_PARSED: return; // the reader ran out of memory where this parse did not
     case DOCUMENT_BEYOND_LIMITS:
-        findings.push_back({"beyond_limits", "The document goes beyond what Skimlet reads safely: nested more "
-                                             "than 256 levels, an element with more than 256 attributes, or more "
-                                             "than 250,000 elements, texts and attributes."});
+        findings.push_back({finding::beyondLimits,
+                            sentenceOf("The document goes beyond what Skimlet reads safely: nested more than %d "
+                                       "levels, an element with more than %d attributes, or more than %d,%03d "
+                                       "elements, texts and attributes.",
+                                       maxDocumentNesting, maxElementAttributes, maxDocumentNodes / 1000,
+                                       maxDocumentNodes % 1000)});
         return;
     case DOCUMENT_OUT_OF_MEMORY:
-        findings.push_back({"out_of_memory", "The memory to read the document ran out."});
+        findings.push_back({finding::outOfMemory, "The memory to read the document ran out."});
         return;
     case DOCUMENT_MALFORMED: break;
     }
@@ -351,7 +385,7 @@ void addParseFindings(const DocumentFacts& document, const char* text, size_t le
                            printable(document.errorText.data(), errorLength) + "\"";
     if (document.errorRow > 0)
         sentence += " at row " + std::to_string(document.errorRow) + ", column " + std::to_string(document.errorColumn);
-    findings.push_back({"parse_error", sentence + "."});
+    findings.push_back({finding::parseError, sentence + "."});
 
     size_t content = 0;
     while (content < length && isWhiteSpace(text[content]))
@@ -359,14 +393,14 @@ void addParseFindings(const DocumentFacts& document, const char* text, size_t le
     const size_t searched = length - content < htmlSearchBytes ? length - content : htmlSearchBytes;
     const std::string root = firstElementName(text, length);
     if (content == length)
-        findings.push_back({"body_empty", length == 0 ? "The document begins with a zero byte, so Skimlet reads it as empty."
-                                                      : "The document holds nothing but white space."});
+        findings.push_back({finding::bodyEmpty, length == 0 ? "The document begins with a zero byte, so Skimlet reads it as empty."
+                                                            : "The document holds nothing but white space."});
     else if (startsWithIgnoringAsciiCase(text + content, searched, "<!doctype html") ||
              containsIgnoringCase(text + content, searched, "<html"))
-        findings.push_back({"body_html", "The answer looks like a web page (HTML), not a feed."});
+        findings.push_back({finding::bodyHtml, "The answer looks like a web page (HTML), not a feed."});
     else if (!root.empty() && !endsWithEndTag(text, length, root))
-        findings.push_back({"body_cut_off", "The document ends before its root element <" +
-                                                printable(root.data(), root.size()) + "> is closed: it is cut off."});
+        findings.push_back({finding::bodyCutOff, "The document ends before its root element <" +
+                                                     printable(root.data(), root.size()) + "> is closed: it is cut off."});
 }
 
 void addFormatFinding(const DocumentFacts& document, std::vector<Finding>& findings) {
@@ -385,7 +419,7 @@ void addFormatFinding(const DocumentFacts& document, std::vector<Finding>& findi
         text = "The root element " + shown + " holds no <channel>.";
     else
         text = "The root element " + shown + " is neither RSS 2.0 (<rss>), RDF (<rdf:RDF>) nor Atom 1.0 (<feed>).";
-    findings.push_back({"root_element", text});
+    findings.push_back({finding::rootElement, text});
 }
 
 void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::vector<Finding>& findings) {
@@ -406,7 +440,7 @@ void addEncodingFinding(const DocumentFacts& document, unsigned codePage, std::v
                "\"; Skimlet converts only UTF-8 and shows other texts byte for byte.";
     else
         text = "The document declares no encoding; Skimlet shows its texts byte for byte, without conversion.";
-    findings.push_back({"encoding", text});
+    findings.push_back({finding::encoding, text});
 }
 
 // How far the start of a document is searched for what the server put before it.
@@ -439,8 +473,8 @@ bool addUtf16Finding(const char* body, size_t size, std::vector<Finding>& findin
     }
     if (!order)
         return false;
-    findings.push_back({"utf16", std::string("The document is in UTF-16 (") + order + ", by " + sign +
-                                     "), which Skimlet does not read: ask the site for its feed in UTF-8."});
+    findings.push_back({finding::utf16, std::string("The document is in UTF-16 (") + order + ", by " + sign +
+                                            "), which Skimlet does not read: ask the site for its feed in UTF-8."});
     return true;
 }
 
@@ -481,7 +515,7 @@ void addTextBeforeFinding(const char* text, size_t length, std::vector<Finding>&
         sentence = "The server put text before the document: " +
                    counted(static_cast<int64_t>(before), "byte", "bytes") + ", beginning \"" + quote +
                    (shown < before ? "...\"" : "\"") + ". A script of the site probably printed a warning.";
-    findings.push_back({"text_before_document", sentence});
+    findings.push_back({finding::textBeforeDocument, sentence});
 }
 
 // How far a web page is searched for the link to its feed: the head, which comes first.
@@ -635,7 +669,7 @@ void addFeedLinkFinding(const char* text, size_t length, const char* pageUrl, st
                        "\"" + (isWebAddress(address.c_str()) ? "" : ", relative to the page's own address") +
                        ": use that address instead.";
         }
-        findings.push_back({"feed_link", sentence});
+        findings.push_back({finding::feedLink, sentence});
         return;
     }
 }
@@ -648,21 +682,21 @@ void addMarkFinding(const DocumentFacts& document, std::vector<Finding>& finding
         document.declared && !document.encoding.empty()
             ? "though it declares \"" + printable(document.encoding.data(), document.encoding.size()) + "\""
             : "but declares no encoding";
-    findings.push_back({"byte_order_mark", "The document begins with a UTF-8 byte-order mark " + declared +
-                                               ": Skimlet reads it as UTF-8, as the mark says."});
+    findings.push_back({finding::byteOrderMark, "The document begins with a UTF-8 byte-order mark " + declared +
+                                                    ": Skimlet reads it as UTF-8, as the mark says."});
 }
 
 void addInvalidUtf8Finding(const DocumentFacts& document, std::vector<Finding>& findings) {
     if (document.invalidSequences == 0)
         return;
     const bool one = document.invalidSequences == 1;
-    findings.push_back({"not_utf8", "The document is read as UTF-8, but " +
-                                        counted(document.invalidSequences, "byte sequence", "byte sequences") +
-                                        (one ? " is" : " are") + " no UTF-8, " + (one ? "at" : "the first at") +
-                                        " row " + std::to_string(document.firstInvalidRow) + ", column " +
-                                        std::to_string(document.firstInvalidColumn) +
-                                        ": it is probably in another encoding, such as ISO-8859-1 or Windows-1252, "
-                                        "and should declare it."});
+    findings.push_back({finding::notUtf8, "The document is read as UTF-8, but " +
+                                              counted(document.invalidSequences, "byte sequence", "byte sequences") +
+                                              (one ? " is" : " are") + " no UTF-8, " + (one ? "at" : "the first at") +
+                                              " row " + std::to_string(document.firstInvalidRow) + ", column " +
+                                              std::to_string(document.firstInvalidColumn) +
+                                              ": it is probably in another encoding, such as ISO-8859-1 or Windows-1252, "
+                                              "and should declare it."});
 }
 
 // A body that is no feed document: what the server put before it, or the feed a web page names.
@@ -677,13 +711,13 @@ void addDocumentFindings(const DiagnosisInput& input, std::vector<Finding>& find
     const size_t length = strnlen(input.body, input.bodySize);
     const bool utf16 = addUtf16Finding(input.body, input.bodySize, findings);
     if (length > 0 && length < input.bodySize)
-        findings.push_back({"zero_byte", "The document holds a zero byte after " +
-                                             counted(static_cast<int64_t>(length), "byte", "bytes") +
-                                             "; Skimlet reads only what comes before it."});
+        findings.push_back({finding::zeroByte, "The document holds a zero byte after " +
+                                                   counted(static_cast<int64_t>(length), "byte", "bytes") +
+                                                   "; Skimlet reads only what comes before it."});
     switch (input.outcome) {
     case FEED_NO_DATA:
-        findings.push_back({"body_empty", input.url ? "There is no document: the answer's body is empty."
-                                                    : "There is no document: the file is empty."});
+        findings.push_back({finding::bodyEmpty, input.url ? "There is no document: the answer's body is empty."
+                                                          : "There is no document: the file is empty."});
         break;
     case FEED_PARSE_ERROR:
         if (input.document) {

@@ -2,6 +2,7 @@
 // colour-key brush that follow from them.
 #include "base_settings.h"
 
+#include "base_settings_list.h"
 #include "content_hooks.h"
 #include "frame_state.h"
 #include "kit/owners.h"
@@ -10,29 +11,20 @@
 #include "style_index.h"
 
 namespace {
-// No screen is larger; near the window system's limit of 32767 pixels a layered window fails in
-// the window system itself (seen under Wine), and the surface's size would overflow.
-const int MAX_WINDOW_SIZE = 16384;
-
-int windowSize(int pixels) {
-    if (pixels < 0)
-        return 0;
-    return pixels > MAX_WINDOW_SIZE ? MAX_WINDOW_SIZE : pixels;
-}
-
 void readBaseKeys(PluginFrameState* frame) {
-    frame->x = readSettingInt("x", 100);
-    frame->y = readSettingInt("y", 100);
-    frame->width = windowSize(readSettingInt("width", 100));
-    frame->height = windowSize(readSettingInt("height", 100));
-    frame->alphaEnabled = readSettingBool("alphaEnabled", false);
-    frame->alphaValue = readSettingInt("alphaValue", 100);
-    frame->sctEnabled = readSettingBool("sctEnabled", false);
-    frame->sctColor = readSettingColor("sctColor", "#FF00FF");
-    frame->alwaysOnTop = readSettingBool("alwaysOnTop", false);
-    frame->pluginToggle = readSettingBool("pluginToggle", false);
-    frame->inSlit = readSettingBool("inSlit", false);
-    frame->windowStyleIndex = styleIndexFromName(readSettingString("style.window", ""));
+    using namespace baseSetting;
+    frame->x = readSettingInt(x);
+    frame->y = readSettingInt(y);
+    frame->width = readSettingInt(width);
+    frame->height = readSettingInt(height);
+    frame->alphaEnabled = readSettingBool(alphaEnabled);
+    frame->alphaValue = readSettingInt(alphaValue);
+    frame->sctEnabled = readSettingBool(sctEnabled);
+    frame->sctColor = readSettingColor(sctColor);
+    frame->alwaysOnTop = readSettingBool(alwaysOnTop);
+    frame->pluginToggle = readSettingBool(pluginToggle);
+    frame->inSlit = readSettingBool(inSlit);
+    frame->windowStyleIndex = styleIndexFromName(readSettingString(windowStyle));
 }
 
 void applyBaseRules(PluginFrameState* frame) {
@@ -71,9 +63,9 @@ void readBaseSettingsDecidingDock(HWND offeredSlit) {
 
 void writeBaseSettings() {
     const PluginFrameState& frame = frameView();
-    writeSettingInt("x", frame.x);
-    writeSettingInt("y", frame.y);
-    writeSettingInt("width", frame.width);
-    writeSettingInt("height", frame.height);
+    writeSettingInt(baseSetting::x, frame.x);
+    writeSettingInt(baseSetting::y, frame.y);
+    writeSettingInt(baseSetting::width, frame.width);
+    writeSettingInt(baseSetting::height, frame.height);
     contentWriteSettings();
 }

@@ -24,6 +24,12 @@ enum StyleGradient : int {
     STYLE_HORIZONTAL = 2, // color at the left, colorTo at the right
 };
 
+// The shell's style elements by name, in the order of their indexes, which count from 1
+// (GetSettingPtr): settings name them in any letter case, style files write them before their
+// fields ("toolbar.color: ...").
+constexpr const char* STYLE_ELEMENT_NAMES[] = {"toolbar", "button", "buttonpressed", "label", "windowlabel", "clock"};
+constexpr int STYLE_ELEMENT_COUNT = static_cast<int>(sizeof STYLE_ELEMENT_NAMES / sizeof STYLE_ELEMENT_NAMES[0]);
+
 // One element of the shell's current style, owned by the host. The plugin passes it on to the
 // host's drawing functions and reads only its text colour.
 struct StyleElement {

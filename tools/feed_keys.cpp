@@ -5,6 +5,7 @@
 
 #include "engine/http_request.h"
 #include "kit/ascii_case.h"
+#include "kit/bounded_format.h"
 #include "kit/code_pages.h"
 #include "plugin_identity.h"
 
@@ -18,11 +19,17 @@
 
 namespace {
 
-std::string feedKey(int32_t n, const char* field) {
-    return std::string(SKIMLET_NAME) + ".feed[" + std::to_string(n) + "]." + field;
+std::string settingsKey(const char* key) {
+    return std::string(SKIMLET_NAME) + "." + key;
 }
 
-const std::string feedCountKey = std::string(SKIMLET_NAME) + ".feedCount";
+// One feed's key, with its position in place of the %d.
+std::string feedKey(int32_t n, const char* key) {
+    char positioned[64];
+    return settingsKey(formatBounded(positioned, key, static_cast<int>(n)));
+}
+
+const std::string feedCountKey = settingsKey(feedSetting::feedCount.key);
 
 // C0 and C1 controls and the Unicode line and paragraph separators: none belongs in a one-line text.
 bool isControl(wchar_t c) {
@@ -151,7 +158,7 @@ std::string storedValue(const SettingsText& settings, const std::string& key) {
 }
 
 int32_t feedsRead(int32_t count) {
-    return count < 0 ? 0 : count < maxFeedCount ? count : maxFeedCount;
+    return boundedSetting(feedSetting::feedCount, count);
 }
 
 } // namespace
@@ -173,7 +180,8 @@ bool readFeedCount(const SettingsText& settings, int32_t& count) {
 std::vector<Subscription> configuredFeeds(const SettingsText& settings, int32_t count) {
     std::vector<Subscription> feeds;
     for (int32_t n = 1; n <= feedsRead(count); ++n)
-        feeds.push_back({storedValue(settings, feedKey(n, "caption")), storedValue(settings, feedKey(n, "url"))});
+        feeds.push_back({storedValue(settings, feedKey(n, feedSetting::feedCaption.key)),
+                         storedValue(settings, feedKey(n, feedSetting::feedUrl.key))});
     return feeds;
 }
 
@@ -181,7 +189,7 @@ std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t co
                                               const std::vector<Subscription>& subscriptions) {
     std::unordered_map<std::string, int32_t> present; // by request key, the first feed with it
     for (int32_t n = 1; n <= feedsRead(count); ++n) {
-        const std::string url = storedValue(settings, feedKey(n, "url"));
+        const std::string url = storedValue(settings, feedKey(n, feedSetting::feedUrl.key));
         if (!url.empty())
             present.emplace(requestKey(url), n);
     }
@@ -204,16 +212,17 @@ std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t co
         if (found != present.end()) {
             result.outcome = ImportOutcome::alreadyPresent;
             result.position = found->second;
-        } else if (last >= maxFeedCount) {
+        } else if (last >= MAX_FEED_COUNT) {
             result.outcome = ImportOutcome::limitReached;
         } else {
             result.position = ++last;
             present.emplace(requestKey(result.url), last);
             // All four keys, so that the plugin reads no default in place of what was meant.
-            setSetting(settings, feedKey(last, "enabled"), "true");
-            setSetting(settings, feedKey(last, "caption"), result.caption);
-            setSetting(settings, feedKey(last, "url"), result.url);
-            setSetting(settings, feedKey(last, "maxItems"), "20");
+            setSetting(settings, feedKey(last, feedSetting::feedEnabled.key), "true");
+            setSetting(settings, feedKey(last, feedSetting::feedCaption.key), result.caption);
+            setSetting(settings, feedKey(last, feedSetting::feedUrl.key), result.url);
+            setSetting(settings, feedKey(last, feedSetting::feedMaxItems.key),
+                       std::to_string(feedSetting::feedMaxItems.defaultValue));
         }
         results.push_back(result);
     }
@@ -223,11 +232,13 @@ std::vector<ImportResult> importSubscriptions(SettingsText& settings, int32_t co
 }
 
 std::vector<FeedLineBeyondCount> feedLinesBeyondCount(const SettingsText& settings, int32_t count) {
-    static const char* const fields[] = {"enabled", "caption", "url", "maxItems"};
+#define FEED_KEY_OF(name, key, ...) key,
+    static const char* const keys[] = {ONE_FEED_SETTINGS_LIST(FEED_KEY_OF, FEED_KEY_OF, FEED_KEY_OF, FEED_KEY_OF)};
+#undef FEED_KEY_OF
     std::vector<FeedLineBeyondCount> lines;
-    for (int32_t n = feedsRead(count) + 1; n <= maxFeedCount; ++n) {
-        for (const char* field : fields) {
-            const std::string name = feedKey(n, field);
+    for (int32_t n = feedsRead(count) + 1; n <= MAX_FEED_COUNT; ++n) {
+        for (const char* key : keys) {
+            const std::string name = feedKey(n, key);
             const auto found = settings.firstLineOfKey.find(lowerAscii(name));
             if (found != settings.firstLineOfKey.end())
                 lines.push_back({name, found->second + 1});

@@ -1,18 +1,15 @@
 // feed_keys.h — the feeds of the plugin's settings file, and subscriptions added to them: the
-// keys "feedCount" and "feed[n].enabled", "feed[n].caption", "feed[n].url", "feed[n].maxItems"
-// under the plugin's name, read as the plugin reads them. The file's texts are in the ANSI code
-// page.
+// feed count and each feed's keys of view/feed_settings_list.h under the plugin's name, read as
+// the plugin reads them. The file's texts are in the ANSI code page.
 #pragma once
 
 #include "tools/settings_text.h"
 #include "tools/subscription.h"
+#include "view/feed_settings_list.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The plugin reads no more feeds than this, whatever "feedCount" says.
-constexpr int32_t maxFeedCount = 1000;
 
 // Stored texts longer than these are cut: no caption needs more, and the plugin's fetcher
 // refuses longer addresses anyway.

@@ -77,7 +77,7 @@ void printResult(const ImportResult& result) {
         break;
     case ImportOutcome::limitReached:
         std::printf("skipped  %s <%s>: Skimlet reads at most %d feeds\n", caption.c_str(), url.c_str(),
-                    static_cast<int>(maxFeedCount));
+                    static_cast<int>(MAX_FEED_COUNT));
         break;
     case ImportOutcome::unusableAddress:
         std::printf("skipped  %s <%s>: not an address Skimlet can fetch\n", caption.c_str(), url.c_str());

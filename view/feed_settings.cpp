@@ -11,6 +11,7 @@
 #include "frame/settings_access.h"
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
+#include "view/feed_settings_list.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
@@ -23,17 +24,15 @@ namespace {
 
 FeedSettings settings; // zero until the first read
 
-// A larger "feedCount" reads this many feeds: each feed costs the read four host calls, and an
-// unbounded count would keep the shell's thread busy for days.
-const int32_t MAX_FEED_COUNT = 1000;
-
-// Feed keys carry the feed's position counted from 1.
-const char* feedKey(char (&key)[64], const char* format, int32_t n) {
-    return formatBounded(key, format, static_cast<int>(n));
+// One feed's key: its record with the feed's position, counted from 1, in place of the %d.
+template <class Setting> Setting feedKey(char (&key)[64], const Setting& setting, int32_t n) {
+    Setting atPosition = setting;
+    atPosition.key = formatBounded(key, setting.key, static_cast<int>(n));
+    return atPosition;
 }
 
-StyleElement* readStyle(const char* key) {
-    return host().GetSettingPtr(styleIndexFromName(readSettingString(key, "")));
+StyleElement* readStyle(const TextSetting& setting) {
+    return host().GetSettingPtr(styleIndexFromName(readSettingString(setting)));
 }
 
 // The list steps by whole lines, so every line needs a height of at least one pixel. A stored
@@ -63,16 +62,16 @@ void deriveMetrics() {
 }
 
 void readFeeds(int32_t feedCount) {
+    using namespace feedSetting;
     FeedList& feeds = feedList();
-    const int32_t last = feedCount < MAX_FEED_COUNT ? feedCount : MAX_FEED_COUNT;
-    for (int32_t n = 1; n <= last; ++n) {
+    for (int32_t n = 1; n <= feedCount; ++n) {
         char key[64];
-        const bool enabled = readSettingBool(feedKey(key, "feed[%d].enabled", n), false);
+        const bool enabled = readSettingBool(feedKey(key, feedEnabled, n));
         // The host's texts are copied before the next read can replace them.
-        const std::string url = readSettingString(feedKey(key, "feed[%d].url", n), "");
-        const std::string caption = readSettingString(feedKey(key, "feed[%d].caption", n), "");
+        const std::string url = readSettingString(feedKey(key, feedUrl, n));
+        const std::string caption = readSettingString(feedKey(key, feedCaption, n));
         auto feed = std::make_unique<Feed>(caption.c_str(), url.c_str(), enabled);
-        feed->maxItems = readSettingInt(feedKey(key, "feed[%d].maxItems", n), 20);
+        feed->maxItems = readSettingInt(feedKey(key, feedMaxItems, n));
         feeds.append(std::move(feed));
     }
 }
@@ -98,22 +97,23 @@ void contentReadSettings() {
         FeedLock lock;
         feedList().clear();
 
-        settings.timerMinutes = readSettingInt("timer", 10);
-        settings.showTitlebar = readSettingBool("showTitlebar", false);
-        settings.scrollSpeed = readSettingInt("scrollSpeed", 1);
-        settings.popupNotify = readSettingBool("popupNotify", false);
-        settings.descriptionLines = readSettingInt("descriptionLines", 0);
-        settings.margin.left = readSettingInt("margin.left", 10);
-        settings.margin.top = readSettingInt("margin.top", 10);
-        settings.margin.right = readSettingInt("margin.right", 10);
-        settings.margin.bottom = readSettingInt("margin.bottom", 10);
-        setTimerUpdate(readSettingBool("timerUpdate", false));
-        settings.reconfigureUpdate = readSettingBool("reconfigureUpdate", false);
-        readFeeds(readSettingInt("feedCount", 0));
+        using namespace feedSetting;
+        settings.timerMinutes = readSettingInt(timer);
+        settings.showTitlebar = readSettingBool(showTitlebar);
+        settings.scrollSpeed = readSettingInt(scrollSpeed);
+        settings.popupNotify = readSettingBool(popupNotify);
+        settings.descriptionLines = readSettingInt(descriptionLines);
+        settings.margin.left = readSettingInt(marginLeft);
+        settings.margin.top = readSettingInt(marginTop);
+        settings.margin.right = readSettingInt(marginRight);
+        settings.margin.bottom = readSettingInt(marginBottom);
+        setTimerUpdate(readSettingBool(timerUpdate));
+        settings.reconfigureUpdate = readSettingBool(reconfigureUpdate);
+        readFeeds(readSettingInt(feedCount));
 
-        settings.listStyle = readStyle("style.list");
-        settings.selectStyle = readStyle("style.select");
-        settings.descriptionStyle = readStyle("style.description");
+        settings.listStyle = readStyle(listStyle);
+        settings.selectStyle = readStyle(selectStyle);
+        settings.descriptionStyle = readStyle(descriptionStyle);
         deriveMetrics();
 
         replaceListDrawing();
@@ -129,15 +129,16 @@ void contentReadSettings() {
 }
 
 void contentWriteSettings() {
-    writeSettingBool("timerUpdate", timerUpdateOn());
+    using namespace feedSetting;
+    writeSettingBool(timerUpdate, timerUpdateOn());
     FeedLock lock;
     const FeedList& feeds = feedList();
     for (int32_t i = 0; i < feeds.count(); ++i) {
         const Feed& feed = feeds.at(i);
         char key[64];
-        writeSettingBool(feedKey(key, "feed[%d].enabled", i + 1), feed.enabled);
-        writeSettingString(feedKey(key, "feed[%d].caption", i + 1), feed.caption());
-        writeSettingString(feedKey(key, "feed[%d].url", i + 1), feed.url());
-        writeSettingInt(feedKey(key, "feed[%d].maxItems", i + 1), feed.maxItems);
+        writeSettingBool(feedKey(key, feedEnabled, i + 1), feed.enabled);
+        writeSettingString(feedKey(key, feedCaption, i + 1), feed.caption());
+        writeSettingString(feedKey(key, feedUrl, i + 1), feed.url());
+        writeSettingInt(feedKey(key, feedMaxItems, i + 1), feed.maxItems);
     }
 }

@@ -1,7 +1,8 @@
 // feed_settings_record.h — the feed content's settings and the drawing metrics derived from
 // them: a value that only the settings read writes, on the window thread. The running state that
 // commands change (the timer switch) and the objects made from the settings (the update timer,
-// the separator pen) are kept by their users.
+// the separator pen) are kept by their users. The keys that fill it, with their defaults, are
+// those of view/feed_settings_list.h.
 #pragma once
 
 #include "frame/host_interface.h"

@@ -12,9 +12,6 @@
 namespace devhost {
 namespace {
 
-const char* const elementNames[STYLE_ELEMENT_COUNT] = {"toolbar",     "button", "buttonpressed",
-                                                        "label",       "windowlabel", "clock"};
-
 // A dark style whose elements differ from each other, so that a wrong index shows.
 const StyleElement defaultElements[STYLE_ELEMENT_COUNT] = {
     {RGB(0x30, 0x30, 0x30), RGB(0x10, 0x10, 0x10), RGB(0xE0, 0xE0, 0xE0), STYLE_VERTICAL, "Tahoma", 13},
@@ -71,7 +68,7 @@ void loadStyle(const std::string& stylePath) {
     for (int i = 0; i < STYLE_ELEMENT_COUNT; ++i) {
         elements[i] = defaultElements[i];
         if (!stylePath.empty())
-            applyStyleFile(stylePath, elementNames[i], elements[i]);
+            applyStyleFile(stylePath, STYLE_ELEMENT_NAMES[i], elements[i]);
     }
 }
 

@@ -3,10 +3,14 @@
 #include "engine/feed_diagnosis.h"
 
 #include "engine/document_facts.h"
+#include "engine/feed_finding_list.h"
 #include "engine/feed_model.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -515,6 +519,58 @@ TEST(Diagnosis, ARefusedSecureConnectionSaysWhichCheckFailed) {
         EXPECT_STREQ(diagnosis.findings[0].code, c.code);
         EXPECT_NE(diagnosis.findings[0].text.find(c.words), std::string::npos) << diagnosis.findings[0].text;
     }
+}
+
+// The limits a sentence names are the ones the fetcher and the reader hold to, in a reader's units.
+TEST(FindingSentences, LimitsAreQuotedAsAReaderCountsThem) {
+    const struct {
+        int32_t fetchResult;
+        const char* text;
+    } downloads[] = {
+        {FETCH_RESPONSE_TOO_LARGE, "The answer was larger than the 8 MiB Skimlet keeps."},
+        {FETCH_TIMED_OUT, "The server, or the name server asked for its address, fell silent for 60 seconds."},
+        {FETCH_DEADLINE_PASSED, "The download took longer than the 3 minutes Skimlet gives one in all."},
+        {FETCH_TOO_MANY_REDIRECTS, "The redirects lead in a circle, or on past the five that Skimlet follows."},
+    };
+    for (const auto& c : downloads) {
+        DiagnosisInput input;
+        input.url = "http://a.example/feed";
+        input.fetchResult = c.fetchResult;
+        input.outcome = FEED_DOWNLOAD_FAILED;
+        EXPECT_EQ(sentence(diagnoseFeed(input).findings, "download_failed"), c.text);
+    }
+    DocumentFacts facts;
+    facts.parse = DOCUMENT_BEYOND_LIMITS;
+    DiagnosisInput input;
+    input.body = "<rss/>";
+    input.bodySize = 6;
+    input.outcome = FEED_PARSE_ERROR;
+    input.document = &facts;
+    EXPECT_EQ(sentence(diagnoseFeed(input).findings, "beyond_limits"),
+              "The document goes beyond what Skimlet reads safely: nested more than 256 levels, an element with more "
+              "than 256 attributes, or more than 250,000 elements, texts and attributes.");
+}
+
+// Scripts read the codes and the user guide explains them: its table names every code once, in
+// the order of the list, and no other.
+TEST(FindingCodes, TheUserGuidesTableExplainsEveryCodeInTheListsOrder) {
+    std::ifstream file(SKIMLET_DOCS_DIR "/user-guide.md", std::ios::binary);
+    ASSERT_TRUE(file) << "docs/user-guide.md";
+    std::string line;
+    while (std::getline(file, line) && line.rfind("| finding |", 0) != 0) {
+    }
+    ASSERT_TRUE(file) << "no table of findings";
+    std::vector<std::string> explained;
+    static const std::regex code("`([a-z0-9_]+)`");
+    while (std::getline(file, line) && line.rfind("|", 0) == 0) {
+        const std::string firstColumn = line.substr(0, line.find('|', 1));
+        for (std::sregex_iterator it(firstColumn.begin(), firstColumn.end(), code), end; it != end; ++it)
+            explained.push_back((*it)[1].str());
+    }
+#define LISTED_CODE(name, code) code,
+    const std::vector<std::string> listed = {FEED_FINDING_LIST(LISTED_CODE)};
+#undef LISTED_CODE
+    EXPECT_EQ(explained, listed);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/base_settings_list.h"
 #include "host/shell/host_exports.h"
+#include "tests/support/listed_settings.h"
 #include "hosted_plugin.h"
 #include "host/shell/slit_window.h"
 
@@ -60,14 +62,17 @@ TEST_F(HostedPlugin, ReadAndWriteAskForEveryKeyExactlyAndInOrder) {
         EXPECT_EQ(request.path, frame().settingsPath) << request.key;
         asked.push_back(request.function + " " + request.key);
     }
-    const std::vector<std::string> expected = {
-        "ReadInt Skimlet.x:",          "ReadInt Skimlet.y:",           "ReadInt Skimlet.width:",
-        "ReadInt Skimlet.height:",     "ReadBool Skimlet.alphaEnabled:", "ReadInt Skimlet.alphaValue:",
-        "ReadBool Skimlet.sctEnabled:", "ReadColor Skimlet.sctColor:",  "ReadBool Skimlet.alwaysOnTop:",
-        "ReadBool Skimlet.pluginToggle:", "ReadBool Skimlet.inSlit:",   "ReadString Skimlet.style.window:",
-        "WriteInt Skimlet.x:",         "WriteInt Skimlet.y:",          "WriteInt Skimlet.width:",
-        "WriteInt Skimlet.height:",    "ReadInt Skimlet.width:",
-    };
+    // Every key of the list, in its order, by the host function of its kind; then the keys it
+    // marks as written back, and nothing else.
+    const std::vector<ListedSetting> listed = {LISTED_SETTINGS(BASE_SETTINGS_LIST)};
+    std::vector<std::string> expected;
+    for (const ListedSetting& setting : listed)
+        expected.push_back(std::string(setting.readFunction) + " Skimlet." + setting.key + ":");
+    for (const ListedSetting& setting : listed) {
+        if (setting.written)
+            expected.push_back(std::string(setting.writeFunction) + " Skimlet." + setting.key + ":");
+    }
+    expected.push_back("ReadInt Skimlet.width:");
     EXPECT_EQ(asked, expected);
 }
 

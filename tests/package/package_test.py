@@ -1,7 +1,6 @@
 """The release package: its files, that they are the built programs and the documents, that its
 programs need nothing beyond Windows' own libraries, and the plugin's exports."""
 import os
-import re
 import struct
 import sys
 import unittest
@@ -153,15 +152,6 @@ class ReleasePackage(unittest.TestCase):
         for name in ("skimlet-feedcheck.exe", "skimlet-feeds.exe"):
             with self.subTest(program=name):
                 self.assertEqual(PeImage(self.files[name]).subsystem, 3, "a console program")
-
-    def test_every_key_the_sample_settings_name_is_one_the_plugin_reads(self):
-        # A key misspelt in the sample file would do nothing for a user who copies it.
-        keys = set(re.findall(r"^#?\s*Skimlet\.([A-Za-z.\[\]n]+):", self.files["Skimlet.rc"].decode("cp1252"), re.M))
-        self.assertGreater(len(keys), 20)
-        for key in sorted(keys):
-            with self.subTest(key=key):
-                literal = key.replace("[n]", "[%d]").encode("ascii") + b"\0"
-                self.assertIn(b"\0" + literal, self.files["Skimlet.dll"])
 
 
 if __name__ == "__main__":

@@ -285,7 +285,7 @@ TEST(FeedKeys, ConfiguredFeedsAreThoseThePluginReads) {
     EXPECT_EQ(feeds[0].url, "http://one.example.org/");
     EXPECT_EQ(feeds[1].url, "");
     EXPECT_EQ(feeds[2].url, "http://three.example.org/");
-    EXPECT_EQ(configuredFeeds(settings, 5000).size(), static_cast<size_t>(maxFeedCount));
+    EXPECT_EQ(configuredFeeds(settings, 5000).size(), static_cast<size_t>(MAX_FEED_COUNT));
     EXPECT_TRUE(configuredFeeds(settings, -1).empty());
 }
 

@@ -2,6 +2,10 @@
 #include "content_fixture.h"
 
 #include "engine/feed_model.h"
+#include "frame/base_settings_list.h"
+#include "host/shell/contract_record.h"
+#include "tests/support/listed_settings.h"
+#include "view/feed_settings_list.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
@@ -184,6 +188,37 @@ TEST_F(FeedSettingsTest, WriteStoresExactlyTheChangeableKeysAndLeavesTheRestAlon
     EXPECT_STREQ(feedList().at(1).caption(), "Morning news");
     EXPECT_EQ(feedList().at(1).maxItems, 15);
     EXPECT_TRUE(timerUpdateOn());
+}
+
+// A read asks for every listed key once, by the host function of its kind, each feed's keys for
+// every feed; a write stores exactly the keys listed as written back.
+TEST_F(FeedSettingsTest, ReadAndWriteAskForTheListedKeysByTheirKinds) {
+    writeSettings("Skimlet.feedCount: 2\n");
+    ASSERT_EQ(startPlugin(), 0);
+    devhost::forgetContractRecord();
+    broadcast("@Skimlet.settings.read");
+    broadcast("@Skimlet.settings.write");
+
+    std::vector<ListedSetting> listed = {LISTED_SETTINGS(BASE_SETTINGS_LIST) LISTED_SETTINGS(FEED_SETTINGS_LIST)};
+    const std::vector<ListedSetting> eachFeed = {LISTED_SETTINGS(ONE_FEED_SETTINGS_LIST)};
+    for (const char* position : {"1", "2"}) {
+        for (ListedSetting setting : eachFeed) {
+            setting.key = keyAtPosition(setting.key, position);
+            listed.push_back(setting);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const ListedSetting& setting : listed) {
+        expected.push_back(std::string(setting.readFunction) + " Skimlet." + setting.key + ":");
+        if (setting.written)
+            expected.push_back(std::string(setting.writeFunction) + " Skimlet." + setting.key + ":");
+    }
+    std::vector<std::string> asked;
+    for (const devhost::SettingsRequest& request : devhost::settingsRequests())
+        asked.push_back(request.function + " " + request.key);
+    std::sort(expected.begin(), expected.end());
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, expected);
 }
 
 TEST_F(FeedSettingsTest, ASettingsReadReplacesTheTimer) {
