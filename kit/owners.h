@@ -267,18 +267,23 @@ private:
 // A font, brush, pen or bitmap. It must no longer be selected anywhere when it is released.
 template <class T> class GdiObject {
 public:
-    explicit GdiObject(T h = nullptr) : handle(nullptr) { reset(h); }
-    ~GdiObject() { reset(); }
+    explicit GdiObject(T h = nullptr) : handle(h) {
+        if (h)
+            gdiAuditObjectTaken(h);
+    }
+    ~GdiObject() {
+        if (handle)
+            deleteGdiObject(handle);
+    }
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     T get() const { return handle; }
     void reset(T fresh = nullptr) {
-        if (handle) {
-            gdiAuditObjectReleasing(handle);
-            DeleteObject(handle);
-        }
+        if (handle)
+            deleteGdiObject(handle);
         handle = fresh;
-        gdiAuditObjectTaken(fresh);
+        if (fresh)
+            gdiAuditObjectTaken(fresh);
     }
     void swap(GdiObject& other) {
         T mine = handle;

@@ -6,7 +6,6 @@
 #include "frame/broadcast_dispatch.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "kit/gdi_audit.h"
 #include "frame/host_functions.h"
 #include "frame/host_messages.h"
 #include "frame/identity.h"
@@ -15,9 +14,16 @@
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
 #include "host/probes/import_patch.h"
+#include "tests/support/gdi_ledger.h"
 #include "test_probe.h"
 
 namespace {
+// From the library's load on, before the frame takes anything.
+const bool ledgerInstalled = [] {
+    installGdiLedger();
+    return true;
+}();
+
 TestContentRecord initialRecord() {
     TestContentRecord fresh{};
     fresh.initAnswer = true;

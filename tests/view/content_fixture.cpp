@@ -4,6 +4,7 @@
 #include "frame/entry_points.h"
 #include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
+#include "tests/support/gdi_ledger.h"
 #include "tests/support/wine_path.h"
 
 #include <cstdio>
@@ -23,6 +24,12 @@ LONG WINAPI reportTrap(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(reportTrap);
+
+// From the program's start on, before the development host or the plugin takes anything.
+const bool ledgerInstalled = [] {
+    installGdiLedger();
+    return true;
+}();
 }
 
 // Test processes run side by side: each has a directory of its own for the plugin's files.
