@@ -10,6 +10,7 @@
 #include "kit/gdi_audit.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
 // A kernel handle: a thread, an event, a process, a pipe end.
@@ -141,15 +142,23 @@ private:
     Handle thread;
 };
 
-// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated.
-// Release is a function object type that takes the object.
+// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated,
+// a window, a menu, a loaded library, a block from malloc. Release is a function object type
+// that takes the object.
 template <class T, class Release> class SystemObject {
 public:
     SystemObject() = default;
+    explicit SystemObject(T held) : object(held) {}
     ~SystemObject() { reset(); }
     SystemObject(const SystemObject&) = delete;
     SystemObject& operator=(const SystemObject&) = delete;
     T get() const { return object; }
+    // Hands the object to code that gives it back itself, in an order of its own.
+    T release() {
+        T held = object;
+        object = nullptr;
+        return held;
+    }
     // For a call that hands the object out through a pointer; whatever was held is released first.
     T* receive() {
         reset();
@@ -163,6 +172,87 @@ public:
 
 private:
     T object = nullptr;
+};
+
+struct DestroyWindowCall {
+    void operator()(HWND window) const { DestroyWindow(window); }
+};
+using Window = SystemObject<HWND, DestroyWindowCall>;
+
+struct DestroyMenuCall {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using Menu = SystemObject<HMENU, DestroyMenuCall>;
+
+struct FreeLibraryCall {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using Module = SystemObject<HMODULE, FreeLibraryCall>;
+
+struct FreeBlock {
+    void operator()(void* block) const { free(block); }
+};
+template <class T> using HeapBlock = SystemObject<T*, FreeBlock>;
+
+// A registered window class, unregistered by its atom, which outlives any copy of its name.
+class WindowClass {
+public:
+    WindowClass() = default;
+    ~WindowClass() { unregister(); }
+    WindowClass(const WindowClass&) = delete;
+    WindowClass& operator=(const WindowClass&) = delete;
+
+    // False when the system refused the class; a class already held is unregistered first.
+    bool registerClass(const WNDCLASSA& wanted) {
+        unregister();
+        atom = RegisterClassA(&wanted);
+        instance = wanted.hInstance;
+        return atom != 0;
+    }
+    bool registered() const { return atom != 0; }
+    // True when the system unregistered the class; false too when none was held.
+    bool unregister() {
+        if (!atom)
+            return false;
+        const bool unregistered = UnregisterClassA(MAKEINTATOM(atom), instance) != FALSE;
+        atom = 0;
+        return unregistered;
+    }
+    // Hands the class to code that unregisters it itself.
+    void release() { atom = 0; }
+
+private:
+    ATOM atom = 0;
+    HINSTANCE instance = nullptr;
+};
+
+// A timer of a window, or of the thread when the window is null (the system then picks the id).
+class Timer {
+public:
+    Timer() = default;
+    ~Timer() { stop(); }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // False when the system made no timer; a timer already held is stopped first.
+    bool start(HWND owner, UINT_PTR wantedId, UINT milliseconds, TIMERPROC callback = nullptr) {
+        stop();
+        window = owner;
+        id = SetTimer(owner, wantedId, milliseconds, callback);
+        return id != 0;
+    }
+    void stop() {
+        if (id)
+            KillTimer(window, id);
+        id = 0;
+    }
+    bool running() const { return id != 0; }
+    // The id WM_TIMER and the callback are given; 0 while stopped.
+    UINT_PTR timerId() const { return id; }
+
+private:
+    HWND window = nullptr;
+    UINT_PTR id = 0;
 };
 
 // A thread that its starter may stop waiting for and leave running, in a library that may be
@@ -312,10 +402,16 @@ private:
     HDC dc;
 };
 
-// A window's device context; the screen's when the window is null.
+enum class WindowArea { Client, Whole };
+
+// A window's device context, of its client area or of all of it with its frame; the screen's
+// when the window is null.
 class WindowDC {
 public:
-    explicit WindowDC(HWND painted = nullptr) : window(painted), dc(GetDC(painted)) { gdiAuditDCTaken(dc); }
+    explicit WindowDC(HWND painted = nullptr, WindowArea area = WindowArea::Client)
+        : window(painted), dc(area == WindowArea::Whole ? GetWindowDC(painted) : GetDC(painted)) {
+        gdiAuditDCTaken(dc);
+    }
     ~WindowDC() {
         if (!dc)
             return;
