@@ -1,5 +1,6 @@
-// owners.h — the tree's one kit of owners: each object, handle, lock hold and thread has exactly
-// one, none can be copied, and each gives back what it holds when its scope ends. It lives at
+// owners.h — the tree's one kit of owners: each drawing object, handle, file, socket, lock hold,
+// thread, window and its class, timer, menu, loaded library and heap block has exactly one,
+// none can be copied, and each gives back what it holds when its scope ends. It lives at
 // the bottom layer so the engine uses the same locks, handles and sockets as everyone above it.
 // Sockets come from whichever Winsock header the includer took first; windows.h brings
 // winsock.h, and a file that needs winsock2.h includes it before this one.
@@ -13,7 +14,8 @@
 #include <cstdlib>
 #include <new>
 
-// A kernel handle: a thread, an event, a process, a pipe end.
+// A kernel handle: a thread, an event, a process, a pipe end, a file (CreateFile's failure,
+// INVALID_HANDLE_VALUE, is held as no handle).
 class Handle {
 public:
     explicit Handle(HANDLE h = nullptr) : handle(h) {}
@@ -42,6 +44,12 @@ public:
         if (owned != INVALID_SOCKET)
             closesocket(owned);
         owned = fresh;
+    }
+    // Hands the socket to code that closes it itself.
+    SOCKET release() {
+        const SOCKET held = owned;
+        owned = INVALID_SOCKET;
+        return held;
     }
 
 private:

@@ -141,9 +141,8 @@ void contentPaint(HDC dc) {
         ++record.paintsOffThread;
     ++record.paints;
     recordSurface(dc);
-    HBRUSH spot = CreateSolidBrush(static_cast<COLORREF>(InterlockedCompareExchange(&record.paintColor, 0, 0)));
-    FillRect(dc, &TEST_SPOT, spot);
-    DeleteObject(spot);
+    GdiObject<HBRUSH> spot(CreateSolidBrush(static_cast<COLORREF>(InterlockedCompareExchange(&record.paintColor, 0, 0))));
+    FillRect(dc, &TEST_SPOT, spot.get());
     InterlockedDecrement(&record.paintsInProgress);
 }
 

@@ -5,6 +5,7 @@
 #include "plugin_sandbox.h"
 #include "host/shell/notification_standin.h"
 #include "host/shell/host_menu.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,10 @@ protected:
         ASSERT_EQ(devhost::startPlugin(plugin, devhost::StartMode::Ex), 0);
         popupSeen = false;
         valueFound.clear();
-        timer = SetTimer(nullptr, 0, 100, personTick);
-        ASSERT_NE(timer, 0u);
+        ASSERT_TRUE(timer.start(nullptr, 0, 100, personTick));
     }
     void TearDown() override {
-        KillTimer(nullptr, timer);
+        timer.stop(); // before the plugin it presses keys in goes
         devhost::unloadPlugin(plugin);
         devhost::stopRuntime();
     }
@@ -97,7 +97,7 @@ protected:
 
     PluginSandbox sandbox;
     devhost::Plugin plugin;
-    UINT_PTR timer = 0;
+    Timer timer;
 };
 
 TEST_F(PopupMenu, ChosenItemBroadcastsItsCommand) {

@@ -34,6 +34,7 @@ static_assert(!std::is_copy_constructible<SystemObject<HANDLE, void (*)(HANDLE)>
 const DWORD generousMs = 10000;
 
 // Runs test on another thread and answers what it returned; false if it did not end in time.
+// Bare handles here and below: the owners under test do not serve the test's own helpers.
 template <class Test> struct ThreadCall {
     Test* test;
     bool result;
