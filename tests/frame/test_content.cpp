@@ -20,7 +20,7 @@
 namespace {
 // From the library's load on, before the frame takes anything.
 const bool ledgerInstalled = [] {
-    installGdiLedger();
+    installGdiLedger([] { return frameState()->window; });
     return true;
 }();
 

@@ -3,7 +3,6 @@
 // another thread is itself recorded as a fault.
 #include "tests/support/gdi_ledger.h"
 
-#include "frame/frame_state.h"
 #include "kit/gdi_audit.h"
 
 namespace {
@@ -19,9 +18,10 @@ struct HeldDC {
 HGDIOBJ objects[LEDGER_SIZE];
 HeldDC contexts[LEDGER_SIZE];
 GdiAuditCounts counts;
+HWND (*watched)() = nullptr;
 
 void checkThread() {
-    HWND window = frameState()->window;
+    HWND window = watched();
     if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
         InterlockedIncrement(&counts.offThreadCalls);
 }
@@ -98,7 +98,8 @@ void dcReleasing(HDC dc) {
 const GdiAuditHooks ledger = {objectTaken, objectReleasing, dcTaken, dcReleasing};
 }
 
-void installGdiLedger() {
+void installGdiLedger(HWND (*watchedWindow)()) {
+    watched = watchedWindow;
     gdiAuditHooks = &ledger;
 }
 

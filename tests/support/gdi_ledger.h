@@ -15,6 +15,7 @@ struct GdiAuditCounts {
 };
 
 // Before the first owner the ledger should see takes anything: an object taken unseen and
-// given back later counts as a fault.
-void installGdiLedger();
+// given back later counts as a fault. watchedWindow answers the window on whose thread alone
+// objects may be taken and given back, or null while there is none.
+void installGdiLedger(HWND (*watchedWindow)());
 GdiAuditCounts gdiAuditCounts();

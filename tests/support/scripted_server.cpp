@@ -35,22 +35,21 @@ ScriptedServer::~ScriptedServer() {
 }
 
 bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies, u_short port) {
-    if (thread.started() || listener != INVALID_SOCKET || replies.empty())
+    if (thread.started() || listener.get() != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
     if (!listenOn(address, SOMAXCONN, port))
         return false;
     stopping = false;
     if (!thread.start(threadMain, this)) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
+        listener.reset();
         return false;
     }
     return true;
 }
 
 bool ScriptedServer::startNeverAccepting(const std::string& address) {
-    if (thread.started() || listener != INVALID_SOCKET || !listenOn(address, 0))
+    if (thread.started() || listener.get() != INVALID_SOCKET || !listenOn(address, 0))
         return false;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
@@ -96,15 +95,12 @@ void ScriptedServer::stop() {
     for (SOCKET filler : backlogFillers)
         closesocket(filler);
     backlogFillers.clear();
-    if (listener != INVALID_SOCKET) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
-    }
+    listener.reset();
 }
 
 bool ScriptedServer::listenOn(const std::string& address, int backlog, u_short port) {
-    listener = openLoopbackListener(address, backlog, port);
-    return listener != INVALID_SOCKET;
+    listener.reset(openLoopbackListener(address, backlog, port));
+    return listener.get() != INVALID_SOCKET;
 }
 
 bool ScriptedServer::waitForReplies(int count, DWORD timeoutMs) {
@@ -145,8 +141,8 @@ DWORD WINAPI ScriptedServer::threadMain(void* server) {
 
 void ScriptedServer::acceptConnections() {
     size_t next = 0;
-    while (waitUntilReady(listener, false)) {
-        SOCKET connection = accept(listener, nullptr, nullptr);
+    while (waitUntilReady(listener.get(), false)) {
+        SOCKET connection = accept(listener.get(), nullptr, nullptr);
         if (connection == INVALID_SOCKET)
             continue;
         // Each block leaves in its own segments instead of waiting to be merged with the next.

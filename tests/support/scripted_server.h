@@ -63,7 +63,7 @@ private:
     bool waitForCount(bool closed, int count, DWORD timeoutMs);
 
     std::vector<ScriptedReply> script;
-    SOCKET listener = INVALID_SOCKET; // used by the thread while it runs
+    Socket listener; // used by the thread while it runs
     WorkerThread thread;
     std::atomic<bool> stopping{false};
     CriticalSection lock;

@@ -2,6 +2,7 @@
 #include "content_fixture.h"
 
 #include "frame/entry_points.h"
+#include "frame/frame_state.h"
 #include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
 #include "tests/support/gdi_ledger.h"
@@ -27,7 +28,7 @@ const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(
 
 // From the program's start on, before the development host or the plugin takes anything.
 const bool ledgerInstalled = [] {
-    installGdiLedger();
+    installGdiLedger([] { return frameState()->window; });
     return true;
 }();
 }
