@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,15 +22,14 @@ class Contract : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(devhost::startRuntime(options)); }
     void TearDown() override {
-        for (HWND window : windows)
-            DestroyWindow(window);
+        windows.clear(); // while the host still runs
         devhost::stopRuntime();
     }
 
     HWND newWindow() {
         HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                       GetModuleHandleA(nullptr), nullptr);
-        windows.push_back(window);
+        windows.emplace_back(window);
         return window;
     }
     static void registerList(HWND window, const UINT* list) {
@@ -40,7 +40,7 @@ protected:
     }
 
     devhost::RuntimeOptions options;
-    std::vector<HWND> windows;
+    std::deque<Window> windows; // made in place: an owner cannot be moved
 };
 
 
@@ -60,8 +60,8 @@ TEST_F(Contract, CallsOutsideTheContractAreReportedAndCallsWithinAreNot) {
          nullptr},
         {"style index 0", [] { GetSettingPtr(0); }, "GetSettingPtr: style index 0 is neither 1 to 6 nor -1"},
         {"style index 7", [] { GetSettingPtr(7); }, "GetSettingPtr: style index 7 is neither 1 to 6 nor -1"},
-        {"font of element 1", [] { DeleteObject(CreateStyleFont(GetSettingPtr(1))); }, nullptr},
-        {"font of element 2", [] { DeleteObject(CreateStyleFont(GetSettingPtr(2))); },
+        {"font of element 1", [] { GdiObject<HFONT> font(CreateStyleFont(GetSettingPtr(1))); }, nullptr},
+        {"font of element 2", [] { GdiObject<HFONT> font(CreateStyleFont(GetSettingPtr(2))); },
          "CreateStyleFont: not the element of style index 1"},
         {"gradient with 1", [&] { MakeStyleGradient(canvas.get(), &rect, GetSettingPtr(4), true); }, nullptr},
         {"gradient with 0", [&] { MakeStyleGradient(canvas.get(), &rect, GetSettingPtr(4), false); },

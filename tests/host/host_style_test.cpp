@@ -92,9 +92,8 @@ TEST_F(Style, CreateStyleFontGivesAFontOfTheElementsFaceAndHeight) {
     EXPECT_STREQ(description.lfFaceName, "Arial");
     EXPECT_EQ(description.lfHeight, 17);
     EXPECT_TRUE(DeleteObject(font)) << "the caller owns the font";
-    HFONT second = CreateStyleFont(GetSettingPtr(1));
-    EXPECT_NE(second, nullptr);
-    DeleteObject(second);
+    GdiObject<HFONT> second(CreateStyleFont(GetSettingPtr(1)));
+    EXPECT_NE(second.get(), nullptr);
     EXPECT_EQ(CreateStyleFont(nullptr), nullptr);
 }
 

@@ -10,19 +10,18 @@
 
 namespace {
 
-HWND watchedWindow = nullptr;
+Window watchedWindow;
 
 class GdiLedgerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        watchedWindow = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        ASSERT_NE(watchedWindow, nullptr);
-        installGdiLedger([] { return watchedWindow; });
+        watchedWindow.reset(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+        ASSERT_NE(watchedWindow.get(), nullptr);
+        installGdiLedger([] { return watchedWindow.get(); });
     }
     void TearDown() override {
         gdiAuditHooks = nullptr;
-        DestroyWindow(watchedWindow);
-        watchedWindow = nullptr;
+        watchedWindow.reset();
     }
 };
 

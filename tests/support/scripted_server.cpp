@@ -58,10 +58,10 @@ bool ScriptedServer::startNeverAccepting(const std::string& address) {
     // Linux completes connections until the accept queue exceeds the backlog and drops every
     // later attempt; the first of this server's own attempts that stays pending shows it.
     for (int i = 0; i < maxBacklogFillers; ++i) {
-        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (filler == INVALID_SOCKET)
             break;
-        backlogFillers.push_back(filler);
+        backlogFillers.emplace_back(filler);
         u_long nonBlocking = 1;
         if (ioctlsocket(filler, FIONBIO, &nonBlocking) == SOCKET_ERROR)
             break;
@@ -92,8 +92,6 @@ bool ScriptedServer::startNeverAccepting(const std::string& address) {
 void ScriptedServer::stop() {
     stopping = true;
     thread.join();
-    for (SOCKET filler : backlogFillers)
-        closesocket(filler);
     backlogFillers.clear();
     listener.reset();
 }
@@ -142,27 +140,28 @@ DWORD WINAPI ScriptedServer::threadMain(void* server) {
 void ScriptedServer::acceptConnections() {
     size_t next = 0;
     while (waitUntilReady(listener.get(), false)) {
-        SOCKET connection = accept(listener.get(), nullptr, nullptr);
-        if (connection == INVALID_SOCKET)
+        Socket connection(accept(listener.get(), nullptr, nullptr));
+        if (connection.get() == INVALID_SOCKET)
             continue;
         // Each block leaves in its own segments instead of waiting to be merged with the next.
         BOOL noDelay = TRUE;
-        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                   sizeof noDelay);
         // Under Wine a socket the client has reset can read as ready and then block in recv for
         // good, which would keep stop() from ever joining; so no call on it may block.
         u_long nonBlocking = 1;
-        ioctlsocket(connection, FIONBIO, &nonBlocking);
+        ioctlsocket(connection.get(), FIONBIO, &nonBlocking);
         serveConnection(connection, script[std::min(next, script.size() - 1)]);
         ++next;
     }
 }
 
-void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& reply) {
+void ScriptedServer::serveConnection(Socket& connection, const ScriptedReply& reply) {
     if (reply.silent) {
         countReply();
         while (!stopping)
             Sleep(silentPollMs);
-        closesocket(connection);
+        connection.reset(); // closed before it counts as ended
         recordEnded(std::string());
         return;
     }
@@ -170,23 +169,23 @@ void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& rep
     DWORD acceptedTick = GetTickCount();
     while (bytes.find("\r\n\r\n") == std::string::npos) {
         DWORD waited = GetTickCount() - acceptedTick;
-        if (waited >= requestWaitMs || !receiveSome(connection, bytes, requestWaitMs - waited))
+        if (waited >= requestWaitMs || !receiveSome(connection.get(), bytes, requestWaitMs - waited))
             break;
     }
     bool sending = true;
     for (size_t i = 0; i < reply.blocks.size() && sending; ++i) {
         if (i > 0)
             Sleep(reply.pauseMs);
-        sending = sendAll(connection, reply.blocks[i]);
+        sending = sendAll(connection.get(), reply.blocks[i]);
     }
     countReply();
 
     if (!reply.holdOpen)
-        shutdown(connection, SD_SEND);
+        shutdown(connection.get(), SD_SEND);
     // Whatever else the client sends is recorded too, until it closes.
-    while (receiveSome(connection, bytes)) {
+    while (receiveSome(connection.get(), bytes)) {
     }
-    closesocket(connection);
+    connection.reset(); // closed before it counts as ended
     recordEnded(std::move(bytes));
 }
 

@@ -67,13 +67,13 @@ bool ContentTest::startHost() {
     // The frame names the settings file after the library it is started from: a copy of an
     // empty library as Skimlet.dll makes it read Skimlet.rc beside it, as in the shell.
     const std::string directory = pluginDirectory();
-    if (!pluginFile) {
+    if (!pluginFile.get()) {
         CreateDirectoryA(directory.c_str(), nullptr);
         const std::string library = directory + "Skimlet.dll";
         if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
             return false;
-        pluginFile = LoadLibraryA(library.c_str());
-        if (!pluginFile)
+        pluginFile.reset(LoadLibraryA(library.c_str()));
+        if (!pluginFile.get())
             return false;
     }
 
@@ -96,7 +96,7 @@ bool ContentTest::startHost() {
 int ContentTest::startPlugin() {
     if (!startHost())
         return -1;
-    const int result = beginPlugin(pluginFile);
+    const int result = beginPlugin(pluginFile.get());
     pluginUp = result == 0;
     devhost::pumpMessages();
     return result;
@@ -106,7 +106,7 @@ int ContentTest::stopPlugin() {
     if (!pluginUp)
         return -1;
     pluginUp = false;
-    return endPlugin(pluginFile);
+    return endPlugin(pluginFile.get());
 }
 
 // Every test holds the plugin to the host contract: whatever it did, nothing may have broken it.
@@ -116,9 +116,7 @@ void ContentTest::TearDown() {
     if (runtimeUp)
         devhost::stopRuntime();
     runtimeUp = false;
-    if (pluginFile)
-        FreeLibrary(pluginFile);
-    pluginFile = nullptr;
+    pluginFile.reset(); // before its file goes
     const std::string directory = pluginDirectory();
     for (const char* name : {"Skimlet.dll", "Skimlet.rc", "Skimlet.style"})
         DeleteFileA((directory + name).c_str());

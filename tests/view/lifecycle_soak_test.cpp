@@ -334,7 +334,7 @@ protected:
     // beginPluginEx with the host's slit, as the shell starts a plugin; its answer.
     int beginCycle() {
         Watchdog watchdog("beginPluginEx", callTimeoutMs);
-        const int result = beginPluginEx(pluginFile, devhost::slitWindow());
+        const int result = beginPluginEx(pluginFile.get(), devhost::slitWindow());
         pluginUp = result == 0;
         return result;
     }

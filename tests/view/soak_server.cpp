@@ -158,6 +158,7 @@ void SoakServer::serve() {
                 c.sendEnded = true;
             }
         }
+        // Bare: the connections are records that move within their list as it is compacted.
         for (Connection& c : connections)
             if (c.closed)
                 closesocket(c.socket);
