@@ -17,5 +17,5 @@ bool composeAboutText(char* text, size_t size) {
 void showAboutBox() {
     char text[ABOUT_TEXT_SIZE];
     composeAboutText(text, sizeof text);
-    MessageBoxA(frameState()->window, text, "About", MB_OK | MB_TOPMOST | MB_ICONINFORMATION);
+    MessageBoxA(frameView().window, text, "About", MB_OK | MB_TOPMOST | MB_ICONINFORMATION);
 }

@@ -70,10 +70,10 @@ void readBaseSettingsDecidingDock(HWND offeredSlit) {
 }
 
 void writeBaseSettings() {
-    const PluginFrameState* frame = frameState();
-    writeSettingInt("x", frame->x);
-    writeSettingInt("y", frame->y);
-    writeSettingInt("width", frame->width);
-    writeSettingInt("height", frame->height);
+    const PluginFrameState& frame = frameView();
+    writeSettingInt("x", frame.x);
+    writeSettingInt("y", frame.y);
+    writeSettingInt("width", frame.width);
+    writeSettingInt("height", frame.height);
     contentWriteSettings();
 }

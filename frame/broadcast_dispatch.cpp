@@ -15,21 +15,21 @@
 void dispatchBroadcast(const char* text) {
     if (!text)
         return;
-    PluginFrameState* frame = frameState();
+    const PluginFrameState& frame = frameView();
     const CommandTexts& commands = commandTexts();
     const char* cursor = text;
 
     // Consumed even while pluginToggle is off; the window then keeps its visibility.
-    if (consumePrefix(&cursor, "@BBShowPlugins") && frame->pluginToggle)
-        ShowWindow(frame->window, SW_SHOW);
-    if (consumePrefix(&cursor, "@BBHidePlugins") && frame->pluginToggle)
-        ShowWindow(frame->window, SW_HIDE);
+    if (consumePrefix(&cursor, "@BBShowPlugins") && frame.pluginToggle)
+        ShowWindow(frame.window, SW_SHOW);
+    if (consumePrefix(&cursor, "@BBHidePlugins") && frame.pluginToggle)
+        ShowWindow(frame.window, SW_HIDE);
     if (consumePrefix(&cursor, commands.show))
-        ShowWindow(frame->window, SW_SHOW);
+        ShowWindow(frame.window, SW_SHOW);
     if (consumePrefix(&cursor, commands.hide))
-        ShowWindow(frame->window, SW_HIDE);
+        ShowWindow(frame.window, SW_HIDE);
     if (consumePrefix(&cursor, commands.toggle))
-        ShowWindow(frame->window, IsWindowVisible(frame->window) ? SW_HIDE : SW_SHOW);
+        ShowWindow(frame.window, IsWindowVisible(frame.window) ? SW_HIDE : SW_SHOW);
     if (consumePrefix(&cursor, commands.settingsRead)) {
         readBaseSettings();
         applyPlacement();
@@ -37,7 +37,7 @@ void dispatchBroadcast(const char* text) {
     if (consumePrefix(&cursor, commands.settingsWrite))
         writeBaseSettings();
     if (consumePrefix(&cursor, commands.settingsEdit))
-        editSettings(frame->settingsPath);
+        editSettings(frame.settingsPath);
     if (consumePrefix(&cursor, commands.about))
         showAboutBox();
     if (consumePrefix(&cursor, commandPrefix()))

@@ -44,7 +44,7 @@ bool findPaths(PluginFrameState* frame) {
         !deriveModulePaths(modulePath, frame->pluginDirectory, frame->settingsPath, FRAME_PATH_SIZE)) {
         frame->pluginDirectory[0] = '\0';
         frame->settingsPath[0] = '\0';
-        showStartError(hostState()->hostWindow, "Error reading plugin path");
+        showStartError(hostView().hostWindow, "Error reading plugin path");
         return false;
     }
     return true;
@@ -69,15 +69,15 @@ HWND createWindow(HINSTANCE instance) {
 // A second start while running would overwrite the running plugin's state: it fails as the
 // class registration would, and touches nothing.
 bool alreadyRunning() {
-    if (!frameState()->window)
+    if (!frameView().window)
         return false;
-    showStartError(hostState()->hostWindow, "Error registering window class");
+    showStartError(hostView().hostWindow, "Error registering window class");
     return true;
 }
 
 int startResult(bool started) {
     if (started && slitWindow())
-        tellSlit(slitWindow(), SLIT_MSG_ADD, frameState()->window);
+        tellSlit(slitWindow(), SLIT_MSG_ADD, frameView().window);
     if (!started)
         setSlitWindow(nullptr);
     return started ? 0 : 1;

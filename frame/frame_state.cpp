@@ -8,8 +8,16 @@ GdiObject<HBRUSH> keyBrush;
 HWND slit = nullptr;
 }
 
+const HostState& hostView() {
+    return hostRecord;
+}
+
 HostState* hostState() {
     return &hostRecord;
+}
+
+const PluginFrameState& frameView() {
+    return frameRecord;
 }
 
 PluginFrameState* frameState() {

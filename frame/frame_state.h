@@ -1,5 +1,6 @@
 // frame_state.h — the records and globals through which the frame shares its state with the
-// content. Every field is written on the host's thread; `surface` only by the surface code.
+// content. Every field is written on the host's thread, by the frame alone; `surface` only by the
+// surface code.
 // The records own the drawing objects they hold; endPlugin empties them in the order GDI needs.
 #pragma once
 
@@ -37,6 +38,12 @@ struct PluginFrameState {
     StyleElement* windowStyle;
 };
 
+// What the content and the frame's readers see: the host's font and window, the plugin window
+// with its instance, size and transparency.
+const HostState& hostView();
+const PluginFrameState& frameView();
+// For the frame's own writers: its start and stop, the base settings read, the window's moves
+// and the surface.
 HostState* hostState();
 PluginFrameState* frameState();
 

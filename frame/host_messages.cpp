@@ -11,11 +11,11 @@ const UINT registeredMessages[] = {HOST_MSG_RECONFIGURE, HOST_MSG_BROADCAST, 0};
 }
 
 void sendBroadcast(const char* command) {
-    SendMessageA(hostState()->hostWindow, HOST_MSG_BROADCAST, 0, reinterpret_cast<LPARAM>(command));
+    SendMessageA(hostView().hostWindow, HOST_MSG_BROADCAST, 0, reinterpret_cast<LPARAM>(command));
 }
 
 void registerWithHost(HWND window) {
-    SendMessageA(hostState()->hostWindow, HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(window),
+    SendMessageA(hostView().hostWindow, HOST_MSG_REGISTER, reinterpret_cast<WPARAM>(window),
                  reinterpret_cast<LPARAM>(registeredMessages));
 }
 

@@ -37,44 +37,44 @@ int readSettingInt(const char* key, int defaultValue) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (!composeSettingsKey(fullKey, key))
         return defaultValue;
-    return host().ReadInt(frameState()->settingsPath, fullKey, defaultValue);
+    return host().ReadInt(frameView().settingsPath, fullKey, defaultValue);
 }
 
 bool readSettingBool(const char* key, bool defaultValue) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (!composeSettingsKey(fullKey, key))
         return defaultValue;
-    return host().ReadBool(frameState()->settingsPath, fullKey, defaultValue);
+    return host().ReadBool(frameView().settingsPath, fullKey, defaultValue);
 }
 
 COLORREF readSettingColor(const char* key, const char* defaultColor) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (!composeSettingsKey(fullKey, key))
         return colorFromText(defaultColor);
-    return host().ReadColor(frameState()->settingsPath, fullKey, defaultColor);
+    return host().ReadColor(frameView().settingsPath, fullKey, defaultColor);
 }
 
 const char* readSettingString(const char* key, const char* defaultText) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (!composeSettingsKey(fullKey, key))
         return defaultText;
-    return host().ReadString(frameState()->settingsPath, fullKey, defaultText);
+    return host().ReadString(frameView().settingsPath, fullKey, defaultText);
 }
 
 void writeSettingInt(const char* key, int value) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (composeSettingsKey(fullKey, key))
-        host().WriteInt(frameState()->settingsPath, fullKey, value);
+        host().WriteInt(frameView().settingsPath, fullKey, value);
 }
 
 void writeSettingBool(const char* key, bool value) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (composeSettingsKey(fullKey, key))
-        host().WriteBool(frameState()->settingsPath, fullKey, value);
+        host().WriteBool(frameView().settingsPath, fullKey, value);
 }
 
 void writeSettingString(const char* key, const char* value) {
     char fullKey[SETTINGS_KEY_SIZE];
     if (composeSettingsKey(fullKey, key))
-        host().WriteString(frameState()->settingsPath, fullKey, value);
+        host().WriteString(frameView().settingsPath, fullKey, value);
 }

@@ -8,12 +8,12 @@
 #include "window_surface.h"
 
 void applyPlacement() {
-    PluginFrameState* frame = frameState();
-    if (!frame->window)
+    const PluginFrameState& frame = frameView();
+    if (!frame.window)
         return;
-    SetWindowPos(frame->window, frame->alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, frame->x, frame->y, frame->width,
-                 frame->height, SWP_NOACTIVATE | SWP_NOSENDCHANGING);
-    bool layered = !slitWindow() && (frame->sctEnabled || frame->alphaEnabled);
-    SetWindowLongA(frame->window, GWL_EXSTYLE, layered ? WS_EX_TOOLWINDOW | WS_EX_LAYERED : WS_EX_TOOLWINDOW);
+    SetWindowPos(frame.window, frame.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, frame.x, frame.y, frame.width,
+                 frame.height, SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+    bool layered = !slitWindow() && (frame.sctEnabled || frame.alphaEnabled);
+    SetWindowLongA(frame.window, GWL_EXSTYLE, layered ? WS_EX_TOOLWINDOW | WS_EX_LAYERED : WS_EX_TOOLWINDOW);
     requestRedraw();
 }

@@ -45,7 +45,7 @@ void postRedrawTo(HWND window) {
 } // namespace
 
 void requestRedraw() {
-    HWND window = frameState()->window;
+    HWND window = frameView().window;
     if (!window || onWindowThread(window)) {
         redrawOnWindowThread();
         return;
@@ -54,7 +54,7 @@ void requestRedraw() {
 }
 
 void postRedraw() {
-    HWND window = frameState()->window;
+    HWND window = frameView().window;
     if (!window) {
         redrawOnWindowThread();
         return;
@@ -83,13 +83,9 @@ bool composeSurface(HDC dc) {
     Selection surface(dc, frame->surface.get());
 
     RECT whole = {0, 0, frame->width, frame->height};
-    if (frame->sctEnabled)
-        FillRect(dc, &whole, colorKeyBrush().get());
-    else if (frame->windowStyle)
-        drawStyleGradient(dc, &whole, frame->windowStyle);
-    else
+    if (!fillBackground(dc, &whole, colorKeyFill(), frame->windowStyle))
         FillRect(dc, &whole, GetSysColorBrush(COLOR_WINDOW));
-    Selection font(dc, hostState()->font.get());
+    Selection font(dc, hostView().font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, windowTextColour());
     contentPaint(dc);
@@ -97,33 +93,33 @@ bool composeSurface(HDC dc) {
 }
 
 void paintWindow() {
-    PluginFrameState* frame = frameState();
-    PaintSession paint(frame->window);
+    const PluginFrameState& frame = frameView();
+    PaintSession paint(frame.window);
     MemoryDC memory(paint.get());
-    if (!frame->surface.get() && !composeSurface(memory.get()))
+    if (!frame.surface.get() && !composeSurface(memory.get()))
         return;
-    Selection surface(memory.get(), frame->surface.get());
+    Selection surface(memory.get(), frame.surface.get());
     const RECT& area = paint.area();
     BitBlt(paint.get(), area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(), area.left,
            area.top, SRCCOPY);
 }
 
 void presentLayered() {
-    PluginFrameState* frame = frameState();
+    const PluginFrameState& frame = frameView();
     WindowDC screen;
     MemoryDC memory(screen.get());
     if (!composeSurface(memory.get()))
         return;
-    Selection surface(memory.get(), frame->surface.get());
+    Selection surface(memory.get(), frame.surface.get());
 
-    SIZE size = {frame->width, frame->height};
+    SIZE size = {frame.width, frame.height};
     POINT origin = {0, 0};
-    if (frame->sctEnabled) {
-        UpdateLayeredWindow(frame->window, screen.get(), nullptr, &size, memory.get(), &origin, frame->sctColor, nullptr,
+    if (frame.sctEnabled) {
+        UpdateLayeredWindow(frame.window, screen.get(), nullptr, &size, memory.get(), &origin, frame.sctColor, nullptr,
                             ULW_COLORKEY);
     } else {
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(frame->alphaValue & 0xFF), 0};
-        UpdateLayeredWindow(frame->window, screen.get(), nullptr, &size, memory.get(), &origin, 0, &blend, ULW_ALPHA);
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(frame.alphaValue & 0xFF), 0};
+        UpdateLayeredWindow(frame.window, screen.get(), nullptr, &size, memory.get(), &origin, 0, &blend, ULW_ALPHA);
     }
 }
 
@@ -133,11 +129,25 @@ void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element) {
 }
 
 COLORREF windowTextColour() {
-    const StyleElement* style = frameState()->windowStyle;
+    const StyleElement* style = frameView().windowStyle;
     return style ? style->textColor : GetSysColor(COLOR_WINDOWTEXT);
 }
 
 void setStyleTextColor(HDC dc, StyleElement* element) {
     if (element)
         SetTextColor(dc, element->textColor);
+}
+
+bool fillBackground(HDC dc, RECT* area, HBRUSH colorKey, StyleElement* style) {
+    if (colorKey)
+        FillRect(dc, area, colorKey);
+    else if (style)
+        drawStyleGradient(dc, area, style);
+    else
+        return false;
+    return true;
+}
+
+HBRUSH colorKeyFill() {
+    return frameView().sctEnabled ? colorKeyBrush().get() : nullptr;
 }

@@ -30,6 +30,13 @@ void presentLayered();
 void drawStyleGradient(HDC dc, RECT* rect, StyleElement* element);
 void setStyleTextColor(HDC dc, StyleElement* element);
 
+// The background of the window, or of an area of it that has a style of its own: the colour-key
+// brush while there is one, else the style's gradient. False when neither is given, so the
+// caller fills the area its own way.
+bool fillBackground(HDC dc, RECT* area, HBRUSH colorKey, StyleElement* style);
+// The colour-key brush while colour-key transparency is on, else null.
+HBRUSH colorKeyFill();
+
 // Without a window style the window takes the system's window colours, so that text stays
 // readable whatever the style leaves out: the background COLOR_WINDOW, text COLOR_WINDOWTEXT.
 COLORREF windowTextColour();

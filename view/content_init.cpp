@@ -1,5 +1,5 @@
 // content_init.cpp — the content's start hook. The content reads the frame's records through
-// frameState() whenever it needs them; only the worker's shutdown of a previous start is undone.
+// frameView() whenever it needs them; only the worker's shutdown of a previous start is undone.
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 

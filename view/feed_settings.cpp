@@ -50,7 +50,7 @@ int32_t measuredCellHeight(HFONT font) {
 }
 
 void deriveMetrics() {
-    HFONT font = hostState()->font.get();
+    HFONT font = hostView().font.get();
     LOGFONTA logFont = {};
     int32_t storedHeight = 0;
     if (font && GetObjectA(font, sizeof logFont.lfHeight, &logFont) > 0)

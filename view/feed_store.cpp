@@ -22,6 +22,10 @@ void refillDisplayList() {
     fillDisplayList(lines, feeds);
 }
 
+const DisplayList& displayLines() {
+    return lines;
+}
+
 int32_t displayLineCount() {
     return static_cast<int32_t>(lines.size());
 }

@@ -14,5 +14,6 @@ FeedList& feedList();
 void rebuildDisplayList();
 // Refills the lines alone, for a caller that has the redraw posted once it has let the lock go.
 void refillDisplayList();
+const DisplayList& displayLines();
 int32_t displayLineCount();
 const DisplayLine& displayLineAt(int32_t index);

@@ -22,7 +22,7 @@ public:
     void showChanges() override { postRedraw(); }
     void newItem(const char* caption, const char* title) override {
         char command[newItemCommandSize];
-        formatNewItemCommand(command, frameState()->window, caption, title);
+        formatNewItemCommand(command, frameView().window, caption, title);
         sendBroadcast(command);
     }
 };

@@ -29,7 +29,7 @@ void paintTip(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     FillRect(paint.get(), &client, GetSysColorBrush(COLOR_INFOBK));
-    Selection font(paint.get(), hostState()->font.get());
+    Selection font(paint.get(), hostView().font.get());
     SetBkMode(paint.get(), TRANSPARENT);
     SetTextColor(paint.get(), GetSysColor(COLOR_INFOTEXT));
     InflateRect(&client, -PADDING, -PADDING);
@@ -52,7 +52,7 @@ bool ensureTip(HWND owner) {
     forgetDestroyedTip();
     if (tip.get())
         return true;
-    HINSTANCE instance = frameState()->instance;
+    HINSTANCE instance = frameView().instance;
     if (!tipClass.registered()) {
         WNDCLASSA wanted = {};
         wanted.style = CS_SAVEBITS;
@@ -72,7 +72,7 @@ bool ensureTip(HWND owner) {
 // The tip's outer size for the text: wrapped at MAX_WIDTH, no higher than the monitor.
 SIZE tipSize(const RECT& work) {
     WindowDC screen(tip.get());
-    Selection font(screen.get(), hostState()->font.get());
+    Selection font(screen.get(), hostView().font.get());
     RECT text = {0, 0, MAX_WIDTH, 0};
     DrawTextA(screen.get(), shownText.c_str(), static_cast<int>(shownText.size()), &text,
               DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);

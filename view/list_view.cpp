@@ -1,5 +1,6 @@
 // list_view.cpp — the content's message hook and paint hook: the list of feed lines, the line
-// under the pointer with its tip, and the drawing objects the list is painted with.
+// under the pointer with its tip, and the drawing objects the list is painted with. The paint
+// hook hands what it reads of the frame, the settings and the lines to list_painting.cpp.
 #include "view/list_view.h"
 
 #include "engine/feed_lock.h"
@@ -14,12 +15,12 @@
 #include "view/feed_store.h"
 #include "view/line_tip.h"
 #include "view/line_tip_text.h"
+#include "view/list_painting.h"
 #include "view/list_navigation.h"
 
 #include <shellapi.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -30,7 +31,6 @@ GdiObject<HPEN> pen; // the separator pen
 GdiObject<HFONT> boldFont;
 GdiObject<HFONT> underlinedFont;
 GdiObject<HFONT> boldUnderlinedFont;
-std::string lastRow;        // a description's last row, kept so that painting allocates nothing
 int32_t hoverIndex = -1;    // the line under the pointer, -1 for none
 bool trackingLeave = false; // a WM_MOUSELEAVE is asked for
 
@@ -39,70 +39,6 @@ bool trackingLeave = false; // a WM_MOUSELEAVE is asked for
 const UINT_PTR TIP_TIMER = 0x534B; // of the plugin window; the frame sets no window timers
 const UINT TIP_DELAY_MS = 400;
 Timer tipTimer; // runs from the pointer's rest on a line until the tip shows or the pointer moves on
-
-// A description is drawn row by row; no row can show more characters than it has pixels, so
-// longer texts are measured only that far.
-size_t measuredLength(const char* text, int32_t width) {
-    const size_t bound = width > 0 ? static_cast<size_t>(width) * 2 + 16 : 16;
-    return strnlen(text, bound);
-}
-
-bool isBreak(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// Word-wraps text onto rows of rowHeight from rect's top, as many as start above areaBottom
-// (a description may have more rows than the list area shows); the last row that is cut ends in
-// an ellipsis, as the titles do.
-void drawWrapped(HDC dc, const char* text, const RECT& rect, int32_t descriptionRows, int32_t rowHeight,
-                 int32_t areaBottom) {
-    const int32_t width = rect.right - rect.left;
-    if (width <= 0 || rowHeight <= 0 || areaBottom <= rect.top)
-        return;
-    const int64_t startingInArea = (int64_t{areaBottom} - rect.top + rowHeight - 1) / rowHeight;
-    const int32_t rows = static_cast<int32_t>(descriptionRows < startingInArea ? descriptionRows : startingInArea);
-    for (int32_t row = 0; row < rows && *text; ++row) {
-        const int64_t top = int64_t{rect.top} + int64_t{row} * rowHeight;
-        RECT line = {rect.left, saturated(top), rect.right, saturated(top + rowHeight)};
-        const size_t length = measuredLength(text, width);
-        if (row == rows - 1) {
-            // The last row shows what is left on one line; line breaks there read as blanks.
-            lastRow.assign(text, length);
-            for (char& c : lastRow)
-                if (isBreak(c) || c == '\t')
-                    c = ' ';
-            if (text[length])
-                lastRow += "...";
-            DrawTextA(dc, lastRow.c_str(), static_cast<int>(lastRow.size()), &line,
-                      DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-            return;
-        }
-        int fit = 0;
-        SIZE extent;
-        GetTextExtentExPointA(dc, text, static_cast<int>(length), width, &fit, nullptr, &extent);
-        size_t end = fit > 0 ? static_cast<size_t>(fit) : 1;
-        for (size_t i = 0; i < end; ++i) {
-            if (isBreak(text[i])) {
-                end = i;
-                break;
-            }
-        }
-        // A row that would cut a word ends at the word's start, unless the word fills the row.
-        if (end < length && !isBreak(text[end]) && text[end] != ' ') {
-            size_t blank = end;
-            while (blank > 0 && text[blank - 1] != ' ')
-                --blank;
-            if (blank > 0)
-                end = blank;
-        }
-        DrawTextA(dc, text, static_cast<int>(end), &line, DT_SINGLELINE | DT_NOPREFIX);
-        text += end;
-        if (*text == '\r')
-            ++text;
-        if (*text == '\n' || *text == ' ')
-            ++text;
-    }
-}
 
 FeedMargins laidMargins() {
     const FeedSettings& settings = feedSettings();
@@ -147,7 +83,7 @@ void openSelectedLink() {
         if (!browserLink(line.link, line.linkCodePage, link))
             return;
     }
-    ShellExecuteA(frameState()->window, "open", link.text, nullptr, nullptr, SW_SHOW);
+    ShellExecuteA(frameView().window, "open", link.text, nullptr, nullptr, SW_SHOW);
 }
 
 // The feed whose header is display line index: headers come one per enabled feed, in order.
@@ -275,78 +211,6 @@ bool onWheel(HWND window, WPARAM wp) {
     return true;
 }
 
-// The selection and the title bar without a select style: the system's highlight colours.
-void fillSelected(HDC dc, RECT* rect, StyleElement* selectStyle) {
-    if (selectStyle)
-        drawStyleGradient(dc, rect, selectStyle);
-    else
-        FillRect(dc, rect, GetSysColorBrush(COLOR_HIGHLIGHT));
-}
-
-void setSelectedTextColour(HDC dc, StyleElement* selectStyle) {
-    SetTextColor(dc, selectStyle ? selectStyle->textColor : GetSysColor(COLOR_HIGHLIGHTTEXT));
-}
-
-void paintTitleBar(HDC dc, const FeedSettings& settings, int32_t width) {
-    RECT bar = {0, 0, width, settings.fontHeight};
-    fillSelected(dc, &bar, settings.selectStyle);
-    SetBkMode(dc, TRANSPARENT);
-    setSelectedTextColour(dc, settings.selectStyle);
-    bar.left = 5;
-    DrawTextA(dc, identityNames().name, -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-}
-
-HFONT titleFont(bool header, bool hovered) {
-    HFONT font = hovered ? (header ? boldUnderlinedFont.get() : underlinedFont.get())
-                         : (header ? boldFont.get() : nullptr);
-    return font ? font : hostState()->font.get();
-}
-
-// Called with the feed lock held. Lines without a list style take listTextColour, the window's.
-void paintLines(HDC dc, const ListViewState& view, const FeedSettings& settings, COLORREF listTextColour) {
-    const RECT& padding = view.innerPadding;
-    const int64_t lineHeight = usableLineHeight(settings.lineHeight);
-    const int32_t count = displayLineCount();
-    const int32_t rows = wholeRows(currentExtent());
-    // Only whole rows are drawn (one cut row when the area is lower than a line), so a row's
-    // top stays within 32 bits.
-    for (int32_t i = view.topIndex; i < count && int64_t{i} - view.topIndex < rows; ++i) {
-        const int64_t row = int64_t{i} - view.topIndex;
-        const DisplayLine& line = displayLineAt(i);
-        const bool selected = i == view.selectedIndex;
-        const int64_t rowTop = padding.top + row * lineHeight;
-        RECT rect = {1, saturated(rowTop), view.listAreaWidth - 1, saturated(rowTop + lineHeight + 2)};
-        if (selected)
-            fillSelected(dc, &rect, settings.selectStyle);
-        rect.left += padding.left;
-        rect.right -= padding.right;
-        SetTextColor(dc, listTextColour);
-        if (selected)
-            setSelectedTextColour(dc, settings.selectStyle);
-        else
-            setStyleTextColor(dc, settings.listStyle);
-        {
-            Selection font(dc, titleFont(line.isHeader, i == hoverIndex && opensLink(i)));
-            DrawTextA(dc, line.title, static_cast<int>(std::strlen(line.title)), &rect,
-                      DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-        if (line.isHeader) {
-            const int32_t y = saturated(rowTop + lineHeight);
-            MoveToEx(dc, padding.left, y, nullptr);
-            LineTo(dc, saturated(int64_t{padding.left} + view.textAreaWidth), y);
-        }
-        if (settings.descriptionLines <= 0)
-            continue;
-        rect.top = saturated(int64_t{rect.top} + settings.fontHeight);
-        rect.left += 20;
-        if (selected)
-            setSelectedTextColour(dc, settings.selectStyle);
-        else
-            setStyleTextColor(dc, settings.descriptionStyle);
-        drawWrapped(dc, line.description, rect, settings.descriptionLines, settings.fontHeight, view.listAreaHeight);
-    }
-}
-
 HFONT variantOf(const LOGFONTA& base, bool bold, bool underlined) {
     LOGFONTA variant = base;
     if (bold)
@@ -370,14 +234,14 @@ void replaceListDrawing() {
     underlinedFont.reset();
     boldUnderlinedFont.reset();
     LOGFONTA base = {};
-    HFONT font = hostState()->font.get();
+    HFONT font = hostView().font.get();
     if (!font || GetObjectA(font, sizeof base, &base) != sizeof base)
         GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof base, &base);
     boldFont.reset(variantOf(base, true, false));
     underlinedFont.reset(variantOf(base, false, true));
     boldUnderlinedFont.reset(variantOf(base, true, true));
     // Margins, title bar and fonts may have changed with the same window size.
-    layOut(frameState()->width, frameState()->height);
+    layOut(frameView().width, frameView().height);
 }
 
 HPEN separatorPen() {
@@ -387,7 +251,7 @@ HPEN separatorPen() {
 void releaseListView() {
     tipTimer.stop();
     destroyLineTip();
-    std::string().swap(lastRow);
+    releaseListPainting();
     hoverIndex = -1;
     trackingLeave = false;
     pen.reset();
@@ -401,7 +265,7 @@ int32_t hoveredLine() {
 }
 
 int32_t hitTestLine(int32_t x, int32_t y) {
-    const PluginFrameState& frame = *frameState();
+    const PluginFrameState& frame = frameView();
     const ListPlacement placement = {frame.width, frame.height, laidMargins(), state.innerPadding};
     FeedLock lock;
     return lineAtPoint(x, y, placement, feedSettings().lineHeight, state.topIndex, displayLineCount());
@@ -442,34 +306,17 @@ bool contentMessageHook(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 void contentPaint(HDC dc) {
-    const FeedSettings& settings = feedSettings();
-    const ListViewState& view = state;
-    if (settings.showTitlebar)
-        paintTitleBar(dc, settings, frameState()->width);
-    // A window smaller than its margins has no list to draw.
-    if (view.listAreaWidth <= 0 || view.listAreaHeight <= 0)
-        return;
-
-    MemoryDC memory(dc);
-    // The off-screen picture of the list area, made and released within one paint.
-    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, view.listAreaWidth, view.listAreaHeight));
-    if (!memory.get() || !bitmap.get())
-        return;
-    const FeedMargins margin = laidMargins();
-    Selection bitmapSelection(memory.get(), bitmap.get());
-    RECT area = {0, 0, view.listAreaWidth, view.listAreaHeight};
-    if (frameState()->sctEnabled)
-        FillRect(memory.get(), &area, colorKeyBrush().get());
-    else if (settings.listStyle)
-        drawStyleGradient(memory.get(), &area, settings.listStyle);
-    else // without a list style the list lies on the window's background
-        BitBlt(memory.get(), 0, 0, view.listAreaWidth, view.listAreaHeight, dc, margin.left, margin.top, SRCCOPY);
-    {
-        Selection fontSelection(memory.get(), hostState()->font.get());
-        Selection penSelection(memory.get(), pen.get());
-        SetBkMode(memory.get(), TRANSPARENT);
-        FeedLock lock;
-        paintLines(memory.get(), view, settings, GetTextColor(dc));
-    }
-    BitBlt(dc, margin.left, margin.top, view.listAreaWidth, view.listAreaHeight, memory.get(), 0, 0, SRCCOPY);
+    ListPicture picture = {};
+    picture.view = &state;
+    picture.settings = &feedSettings();
+    picture.windowWidth = frameView().width;
+    picture.title = identityNames().name;
+    picture.colorKey = colorKeyFill();
+    picture.fonts = {hostView().font.get(), boldFont.get(), underlinedFont.get(), boldUnderlinedFont.get()};
+    picture.separatorPen = pen.get();
+    FeedLock lock;
+    picture.lines = displayLines().data();
+    picture.lineCount = displayLineCount();
+    picture.underlinedIndex = hoverIndex >= 0 && opensLink(hoverIndex) ? hoverIndex : -1;
+    paintList(dc, picture);
 }

@@ -1,5 +1,5 @@
-// list_view.h — the feed lines as the user sees and handles them: layout, painting, selection,
-// scrolling and opening a line's link.
+// list_view.h — the feed lines as the user sees and handles them: layout, selection, scrolling,
+// opening a line's link and the inputs of their painting.
 #pragma once
 
 #include <windows.h>
