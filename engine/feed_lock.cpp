@@ -1,4 +1,4 @@
-// feed_lock.cpp — the slim reader/writer lock behind FeedLock, taken exclusively. It needs no
+// feed_lock.cpp — the slim reader/writer lock behind FeedLock, held exclusively. It needs no
 // set-up or clean-up, so it is usable for as long as the library is loaded. A thread that is
 // not watched pays one comparison for the watch.
 #include "engine/feed_lock.h"
@@ -12,23 +12,23 @@ namespace {
 SRWLOCK feedSection = SRWLOCK_INIT;
 std::atomic<DWORD> watchedThread{0}; // no thread has the id 0
 int64_t longestWaitTicks = 0;        // the watched thread's alone
+
+int64_t watchedTicks() {
+    if (GetCurrentThreadId() != watchedThread.load(std::memory_order_relaxed))
+        return -1;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
 } // namespace
 
-FeedLock::FeedLock() {
-    if (GetCurrentThreadId() != watchedThread.load(std::memory_order_relaxed)) {
-        AcquireSRWLockExclusive(&feedSection);
+FeedLock::FeedLock() : waitStart(watchedTicks()), hold(feedSection) {
+    if (waitStart < 0)
         return;
-    }
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    AcquireSRWLockExclusive(&feedSection);
+    LARGE_INTEGER end;
     QueryPerformanceCounter(&end);
-    if (end.QuadPart - start.QuadPart > longestWaitTicks)
-        longestWaitTicks = end.QuadPart - start.QuadPart;
-}
-
-FeedLock::~FeedLock() {
-    ReleaseSRWLockExclusive(&feedSection);
+    if (end.QuadPart - waitStart > longestWaitTicks)
+        longestWaitTicks = end.QuadPart - waitStart;
 }
 
 void watchFeedLockWaits() {

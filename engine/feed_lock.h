@@ -9,12 +9,18 @@
 // runs after the change has let it go.
 #pragma once
 
+#include "kit/owners.h"
+
+#include <cstdint>
+
+// Held from its making to the end of its scope.
 class FeedLock {
 public:
     FeedLock();
-    ~FeedLock();
-    FeedLock(const FeedLock&) = delete;
-    FeedLock& operator=(const FeedLock&) = delete;
+
+private:
+    int64_t waitStart; // the watched thread's counter before it waits; -1 on every other thread
+    ExclusiveHold hold;
 };
 
 // For measuring how long one thread (in the benchmark, the window thread) waits for the lock:

@@ -85,7 +85,6 @@ TlsChannel::~TlsChannel() {
         DeleteSecurityContext(&context);
     if (haveCredentials)
         FreeCredentialsHandle(&credentials);
-    free(incoming);
 }
 
 int32_t TlsChannel::refuse(TlsFailure why) {
@@ -100,8 +99,8 @@ int32_t TlsChannel::open(const char* host) {
                          units) != CODE_PAGE_CONVERTED)
         return refuse(TLS_PROTOCOL);
     serverName[units] = L'\0';
-    incoming = static_cast<char*>(malloc(incomingCapacity));
-    if (!incoming)
+    incoming.reset(static_cast<char*>(malloc(incomingCapacity)));
+    if (!incoming.get())
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be received without it
 
     // The certificate is checked here after the handshake, where the failed check can be named.
@@ -141,7 +140,7 @@ int32_t TlsChannel::handshake(bool renegotiating) {
                 return refuse(TLS_PROTOCOL); // closed before the handshake was done
         }
         const bool offering = !(renegotiating && first);
-        SecBuffer input[2] = {{offering ? static_cast<unsigned long>(encryptedLength) : 0, SECBUFFER_TOKEN, incoming},
+        SecBuffer input[2] = {{offering ? static_cast<unsigned long>(encryptedLength) : 0, SECBUFFER_TOKEN, incoming.get()},
                               {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc inputs = {SECBUFFER_VERSION, 2, input};
         SecBuffer output[1] = {{0, SECBUFFER_TOKEN, nullptr}};
@@ -185,7 +184,7 @@ void TlsChannel::keepExtra(const SecBuffer& extra) {
     const int extraLength = extra.cbBuffer <= static_cast<unsigned long>(encryptedLength)
                                 ? static_cast<int>(extra.cbBuffer)
                                 : encryptedLength;
-    memmove(incoming, incoming + encryptedStart + encryptedLength - extraLength, static_cast<size_t>(extraLength));
+    memmove(incoming.get(), incoming.get() + encryptedStart + encryptedLength - extraLength, static_cast<size_t>(extraLength));
     encryptedStart = 0;
     encryptedLength = extraLength;
 }
@@ -193,13 +192,13 @@ void TlsChannel::keepExtra(const SecBuffer& extra) {
 // Appends what the transport has to the encrypted bytes; sets ended when it has no more.
 int32_t TlsChannel::receiveMore() {
     if (encryptedStart > 0) {
-        memmove(incoming, incoming + encryptedStart, static_cast<size_t>(encryptedLength));
+        memmove(incoming.get(), incoming.get() + encryptedStart, static_cast<size_t>(encryptedLength));
         encryptedStart = 0;
     }
     if (encryptedLength >= incomingCapacity)
         return refuse(TLS_PROTOCOL); // a record larger than any a server may send
     int received = 0;
-    const int32_t result = transport.receiveSome(incoming + encryptedLength, incomingCapacity - encryptedLength,
+    const int32_t result = transport.receiveSome(incoming.get() + encryptedLength, incomingCapacity - encryptedLength,
                                                  &received);
     if (result != FETCH_OK)
         return result;
@@ -212,7 +211,8 @@ int32_t TlsChannel::receiveMore() {
 int32_t TlsChannel::sendAll(const char* bytes, int length) {
     const int pieceLimit = static_cast<int>(sizes.cbMaximumMessage);
     const int wrapped = static_cast<int>(sizes.cbHeader + sizes.cbMaximumMessage + sizes.cbTrailer);
-    char* record = static_cast<char*>(malloc(static_cast<size_t>(wrapped)));
+    HeapBlock<char> block(static_cast<char*>(malloc(static_cast<size_t>(wrapped))));
+    char* record = block.get();
     if (!record)
         return FETCH_SEND_FAILED;
     int32_t result = FETCH_OK;
@@ -231,7 +231,6 @@ int32_t TlsChannel::sendAll(const char* bytes, int length) {
         result = transport.sendAll(record, static_cast<int>(parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer));
         offset += piece;
     }
-    free(record);
     return result;
 }
 
@@ -265,7 +264,7 @@ int32_t TlsChannel::receiveSome(char* buffer, int capacity, int* received) {
 
 // Decrypts the first whole record of the encrypted bytes, if there is one yet.
 int32_t TlsChannel::decryptNext() {
-    char* record = incoming + encryptedStart;
+    char* record = incoming.get() + encryptedStart;
     SecBuffer parts[4] = {{static_cast<unsigned long>(encryptedLength), SECBUFFER_DATA, record},
                           {0, SECBUFFER_EMPTY, nullptr},
                           {0, SECBUFFER_EMPTY, nullptr},

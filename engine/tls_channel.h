@@ -7,6 +7,8 @@
 #include "engine/byte_stream.h"
 
 #include <windows.h>
+
+#include "kit/owners.h"
 #define SECURITY_WIN32
 #include <security.h>
 
@@ -54,7 +56,7 @@ private:
     // Encrypted bytes not yet decrypted sit at incoming[encryptedStart, +encryptedLength); a
     // decrypted record's plain bytes not yet handed on sit at plain[0, plainLength), in place
     // before them.
-    char* incoming = nullptr;
+    HeapBlock<char> incoming;
     int encryptedStart = 0;
     int encryptedLength = 0;
     const char* plain = nullptr;

@@ -50,14 +50,14 @@ bool findPaths(PluginFrameState* frame) {
     return true;
 }
 
-bool registerWindowClass(HINSTANCE instance) {
+bool registerWindowClass(WindowClass& registered, HINSTANCE instance) {
     WNDCLASSA windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = pluginWindowProc;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.lpszClassName = identityNames().className;
-    return RegisterClassA(&windowClass) != 0;
+    return registered.registerClass(windowClass);
 }
 
 HWND createWindow(HINSTANCE instance) {
@@ -96,25 +96,28 @@ bool createPluginWindow(HINSTANCE instance, HWND dockOffer) {
         return false;
     resetPostedRedraw();
 
-    if (!registerWindowClass(instance)) {
+    // A start that fails gives back what it made, the window before its class; one that runs
+    // hands both to the stop.
+    WindowClass windowClass;
+    if (!registerWindowClass(windowClass, instance)) {
         showStartError(hostRecord->hostWindow, "Error registering window class");
         return false;
     }
-    HWND window = createWindow(instance);
-    if (!window) {
+    Window window(createWindow(instance));
+    if (!window.get()) {
         showStartError(hostRecord->hostWindow, "Error creating plugin window");
-        UnregisterClassA(identityNames().className, instance);
         return false;
     }
-    frame->window = window;
+    frame->window = window.get();
 
     // Never answered false by this system's content; undone all the same, so nothing is left.
     if (!contentInit()) {
-        DestroyWindow(window);
+        window.reset();
         frame->window = nullptr;
-        UnregisterClassA(identityNames().className, instance);
         return false;
     }
+    window.release();
+    windowClass.release();
     if (dockOffer)
         readBaseSettingsDecidingDock(dockOffer);
     else
@@ -160,6 +163,8 @@ int stopPlugin() {
     hostState()->font.reset();
     colorKeyBrush().reset();
     frame->surface.reset();
+    // Bare, as the start handed them over: the window goes after the content and the drawing
+    // objects, the class last, and whether the class went is the stop's answer.
     if (frame->window)
         DestroyWindow(frame->window);
     frame->window = nullptr;

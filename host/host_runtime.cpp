@@ -197,6 +197,7 @@ int stopPlugin(Plugin& plugin) {
 void unloadPlugin(Plugin& plugin) {
     if (plugin.started)
         stopPlugin(plugin);
+    // Bare: the record is copied into the host's lists, and the library goes only after its stop.
     if (plugin.module)
         FreeLibrary(plugin.module);
     plugin.module = nullptr;

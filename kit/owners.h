@@ -1,5 +1,6 @@
-// owners.h — the tree's one kit of owners: each object, handle, lock hold and thread has exactly
-// one, none can be copied, and each gives back what it holds when its scope ends. It lives at
+// owners.h — the tree's one kit of owners: each drawing object, handle, file, socket, lock hold,
+// thread, window and its class, timer, menu, loaded library and heap block has exactly one,
+// none can be copied, and each gives back what it holds when its scope ends. It lives at
 // the bottom layer so the engine uses the same locks, handles and sockets as everyone above it.
 // Sockets come from whichever Winsock header the includer took first; windows.h brings
 // winsock.h, and a file that needs winsock2.h includes it before this one.
@@ -10,9 +11,11 @@
 #include "kit/gdi_audit.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
-// A kernel handle: a thread, an event, a process, a pipe end.
+// A kernel handle: a thread, an event, a process, a pipe end, a file (CreateFile's failure,
+// INVALID_HANDLE_VALUE, is held as no handle).
 class Handle {
 public:
     explicit Handle(HANDLE h = nullptr) : handle(h) {}
@@ -41,6 +44,12 @@ public:
         if (owned != INVALID_SOCKET)
             closesocket(owned);
         owned = fresh;
+    }
+    // Hands the socket to code that closes it itself.
+    SOCKET release() {
+        const SOCKET held = owned;
+        owned = INVALID_SOCKET;
+        return held;
     }
 
 private:
@@ -141,15 +150,23 @@ private:
     Handle thread;
 };
 
-// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated.
-// Release is a function object type that takes the object.
+// A system object given back by one call: a certificate or its chain, a buffer SSPI allocated,
+// a window, a menu, a loaded library, a block from malloc. Release is a function object type
+// that takes the object.
 template <class T, class Release> class SystemObject {
 public:
     SystemObject() = default;
+    explicit SystemObject(T held) : object(held) {}
     ~SystemObject() { reset(); }
     SystemObject(const SystemObject&) = delete;
     SystemObject& operator=(const SystemObject&) = delete;
     T get() const { return object; }
+    // Hands the object to code that gives it back itself, in an order of its own.
+    T release() {
+        T held = object;
+        object = nullptr;
+        return held;
+    }
     // For a call that hands the object out through a pointer; whatever was held is released first.
     T* receive() {
         reset();
@@ -163,6 +180,87 @@ public:
 
 private:
     T object = nullptr;
+};
+
+struct DestroyWindowCall {
+    void operator()(HWND window) const { DestroyWindow(window); }
+};
+using Window = SystemObject<HWND, DestroyWindowCall>;
+
+struct DestroyMenuCall {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using Menu = SystemObject<HMENU, DestroyMenuCall>;
+
+struct FreeLibraryCall {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using Module = SystemObject<HMODULE, FreeLibraryCall>;
+
+struct FreeBlock {
+    void operator()(void* block) const { free(block); }
+};
+template <class T> using HeapBlock = SystemObject<T*, FreeBlock>;
+
+// A registered window class, unregistered by its atom, which outlives any copy of its name.
+class WindowClass {
+public:
+    WindowClass() = default;
+    ~WindowClass() { unregister(); }
+    WindowClass(const WindowClass&) = delete;
+    WindowClass& operator=(const WindowClass&) = delete;
+
+    // False when the system refused the class; a class already held is unregistered first.
+    bool registerClass(const WNDCLASSA& wanted) {
+        unregister();
+        atom = RegisterClassA(&wanted);
+        instance = wanted.hInstance;
+        return atom != 0;
+    }
+    bool registered() const { return atom != 0; }
+    // True when the system unregistered the class; false too when none was held.
+    bool unregister() {
+        if (!atom)
+            return false;
+        const bool unregistered = UnregisterClassA(MAKEINTATOM(atom), instance) != FALSE;
+        atom = 0;
+        return unregistered;
+    }
+    // Hands the class to code that unregisters it itself.
+    void release() { atom = 0; }
+
+private:
+    ATOM atom = 0;
+    HINSTANCE instance = nullptr;
+};
+
+// A timer of a window, or of the thread when the window is null (the system then picks the id).
+class Timer {
+public:
+    Timer() = default;
+    ~Timer() { stop(); }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // False when the system made no timer; a timer already held is stopped first.
+    bool start(HWND owner, UINT_PTR wantedId, UINT milliseconds, TIMERPROC callback = nullptr) {
+        stop();
+        window = owner;
+        id = SetTimer(owner, wantedId, milliseconds, callback);
+        return id != 0;
+    }
+    void stop() {
+        if (id)
+            KillTimer(window, id);
+        id = 0;
+    }
+    bool running() const { return id != 0; }
+    // The id WM_TIMER and the callback are given; 0 while stopped.
+    UINT_PTR timerId() const { return id; }
+
+private:
+    HWND window = nullptr;
+    UINT_PTR id = 0;
 };
 
 // A thread that its starter may stop waiting for and leave running, in a library that may be
@@ -267,18 +365,23 @@ private:
 // A font, brush, pen or bitmap. It must no longer be selected anywhere when it is released.
 template <class T> class GdiObject {
 public:
-    explicit GdiObject(T h = nullptr) : handle(nullptr) { reset(h); }
-    ~GdiObject() { reset(); }
+    explicit GdiObject(T h = nullptr) : handle(h) {
+        if (h)
+            gdiAuditObjectTaken(h);
+    }
+    ~GdiObject() {
+        if (handle)
+            deleteGdiObject(handle);
+    }
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     T get() const { return handle; }
     void reset(T fresh = nullptr) {
-        if (handle) {
-            gdiAuditObjectReleasing(handle);
-            DeleteObject(handle);
-        }
+        if (handle)
+            deleteGdiObject(handle);
         handle = fresh;
-        gdiAuditObjectTaken(fresh);
+        if (fresh)
+            gdiAuditObjectTaken(fresh);
     }
     void swap(GdiObject& other) {
         T mine = handle;
@@ -307,10 +410,16 @@ private:
     HDC dc;
 };
 
-// A window's device context; the screen's when the window is null.
+enum class WindowArea { Client, Whole };
+
+// A window's device context, of its client area or of all of it with its frame; the screen's
+// when the window is null.
 class WindowDC {
 public:
-    explicit WindowDC(HWND painted = nullptr) : window(painted), dc(GetDC(painted)) { gdiAuditDCTaken(dc); }
+    explicit WindowDC(HWND painted = nullptr, WindowArea area = WindowArea::Client)
+        : window(painted), dc(area == WindowArea::Whole ? GetWindowDC(painted) : GetDC(painted)) {
+        gdiAuditDCTaken(dc);
+    }
     ~WindowDC() {
         if (!dc)
             return;

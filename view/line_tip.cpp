@@ -14,9 +14,15 @@ const int POINTER_OFFSET = 20;
 const int PADDING = 4;
 const int MAX_WIDTH = 400;
 
-HWND tip = nullptr;        // the tip window, null until first shown and after destroyLineTip
-HINSTANCE tipClassOwner = nullptr; // the module the class is registered for, null when none
+Window tip;           // null until first shown and after destroyLineTip
+WindowClass tipClass; // registered with the first tip, for the plugin's module
 std::string shownText;
+
+// A tip goes with its owner: the slit, for a docked plugin, may have been destroyed first.
+void forgetDestroyedTip() {
+    if (tip.get() && !IsWindow(tip.get()))
+        tip.release();
+}
 
 void paintTip(HWND window) {
     PaintSession paint(window);
@@ -43,32 +49,29 @@ LRESULT CALLBACK tipProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
 }
 
 bool ensureTip(HWND owner) {
-    // A tip goes with its owner: the slit, for a docked plugin, may have been destroyed first.
-    if (tip && !IsWindow(tip))
-        tip = nullptr;
-    if (tip)
+    forgetDestroyedTip();
+    if (tip.get())
         return true;
     HINSTANCE instance = frameView().instance;
-    if (!tipClassOwner) {
-        WNDCLASSA tipClass = {};
-        tipClass.style = CS_SAVEBITS;
-        tipClass.lpfnWndProc = tipProc;
-        tipClass.hInstance = instance;
-        tipClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        tipClass.lpszClassName = TIP_CLASS;
-        if (!RegisterClassA(&tipClass))
+    if (!tipClass.registered()) {
+        WNDCLASSA wanted = {};
+        wanted.style = CS_SAVEBITS;
+        wanted.lpfnWndProc = tipProc;
+        wanted.hInstance = instance;
+        wanted.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wanted.lpszClassName = TIP_CLASS;
+        if (!tipClass.registerClass(wanted))
             return false;
-        tipClassOwner = instance;
     }
     // Owned by the top-level window, which is the slit while the plugin is docked.
-    tip = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, TIP_CLASS, "", WS_POPUP | WS_BORDER, 0, 0,
-                          0, 0, GetAncestor(owner, GA_ROOT), nullptr, instance, nullptr);
-    return tip != nullptr;
+    tip.reset(CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, TIP_CLASS, "", WS_POPUP | WS_BORDER,
+                              0, 0, 0, 0, GetAncestor(owner, GA_ROOT), nullptr, instance, nullptr));
+    return tip.get() != nullptr;
 }
 
 // The tip's outer size for the text: wrapped at MAX_WIDTH, no higher than the monitor.
 SIZE tipSize(const RECT& work) {
-    WindowDC screen(tip);
+    WindowDC screen(tip.get());
     Selection font(screen.get(), hostView().font.get());
     RECT text = {0, 0, MAX_WIDTH, 0};
     DrawTextA(screen.get(), shownText.c_str(), static_cast<int>(shownText.size()), &text,
@@ -93,7 +96,7 @@ void showLineTip(HWND owner, const std::string& text, POINT screenPoint) {
     if (!ensureTip(owner))
         return;
     shownText = text;
-    SetWindowTextA(tip, shownText.c_str());
+    SetWindowTextA(tip.get(), shownText.c_str());
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoA(MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST), &monitor);
@@ -109,25 +112,22 @@ void showLineTip(HWND owner, const std::string& text, POINT screenPoint) {
         x = work.left;
     if (y < work.top)
         y = work.top;
-    SetWindowPos(tip, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    InvalidateRect(tip, nullptr, TRUE);
+    SetWindowPos(tip.get(), HWND_TOPMOST, x, y, size.cx, size.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    InvalidateRect(tip.get(), nullptr, TRUE);
 }
 
 void hideLineTip() {
-    if (tip && IsWindowVisible(tip))
-        ShowWindow(tip, SW_HIDE);
+    if (tip.get() && IsWindowVisible(tip.get()))
+        ShowWindow(tip.get(), SW_HIDE);
 }
 
 bool lineTipShown() {
-    return tip && IsWindowVisible(tip);
+    return tip.get() && IsWindowVisible(tip.get());
 }
 
 void destroyLineTip() {
-    if (tip && IsWindow(tip))
-        DestroyWindow(tip);
-    tip = nullptr;
+    forgetDestroyedTip();
+    tip.reset();
     shownText.clear();
-    if (tipClassOwner)
-        UnregisterClassA(TIP_CLASS, tipClassOwner);
-    tipClassOwner = nullptr;
+    tipClass.unregister();
 }

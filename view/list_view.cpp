@@ -38,6 +38,7 @@ bool trackingLeave = false; // a WM_MOUSELEAVE is asked for
 // shown it follows the pointer from line to line at once.
 const UINT_PTR TIP_TIMER = 0x534B; // of the plugin window; the frame sets no window timers
 const UINT TIP_DELAY_MS = 400;
+Timer tipTimer; // runs from the pointer's rest on a line until the tip shows or the pointer moves on
 
 FeedMargins laidMargins() {
     const FeedSettings& settings = feedSettings();
@@ -126,12 +127,12 @@ void hoverOver(HWND window, int32_t index) {
     hoverIndex = index;
     postRedraw();
     if (index < 0) {
-        KillTimer(window, TIP_TIMER);
+        tipTimer.stop();
         hideLineTip();
     } else if (lineTipShown()) {
         showTipOfHover(window);
     } else {
-        SetTimer(window, TIP_TIMER, TIP_DELAY_MS, nullptr);
+        tipTimer.start(window, TIP_TIMER, TIP_DELAY_MS);
     }
 }
 
@@ -161,7 +162,7 @@ void hoverUnderPointer(HWND window) {
 bool onTimer(HWND window, WPARAM id) {
     if (id != TIP_TIMER)
         return false;
-    KillTimer(window, TIP_TIMER);
+    tipTimer.stop();
     if (hoverIndex >= 0)
         showTipOfHover(window);
     return true;
@@ -248,7 +249,7 @@ HPEN separatorPen() {
 }
 
 void releaseListView() {
-    KillTimer(frameView().window, TIP_TIMER);
+    tipTimer.stop();
     destroyLineTip();
     releaseListPainting();
     hoverIndex = -1;

@@ -9,6 +9,7 @@
 #include "host/probes/plugin_windows.h"
 #include "host/probes/png_writer.h"
 #include "host/probes/window_picture.h"
+#include "kit/owners.h"
 #include "host/shell/slit_window.h"
 #include "host/shell/notification_standin.h"
 #include "host/shell/message_routes.h"
@@ -561,11 +562,9 @@ public:
         InflateRect(&area, margin, margin);
         RECT screenRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         IntersectRect(&area, &area, &screenRect);
-        HDC screen = GetDC(nullptr);
         Picture picture;
-        const bool copied =
-            copyPixels(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, picture);
-        ReleaseDC(nullptr, screen);
+        const bool copied = copyPixels(WindowDC().get(), area.left, area.top, area.right - area.left,
+                                       area.bottom - area.top, picture);
         if (!copied) {
             error = "cannot read the screen";
             return false;

@@ -83,9 +83,7 @@ bool captureWindow(HWND window, Picture& picture, std::string& error) {
     }
     // Paint what is pending first, so the picture is the current one.
     UpdateWindow(window);
-    HDC windowDc = GetWindowDC(window);
-    bool copied = copyPixels(windowDc, 0, 0, width, height, picture);
-    ReleaseDC(window, windowDc);
+    bool copied = copyPixels(WindowDC(window, WindowArea::Whole).get(), 0, 0, width, height, picture);
     if (!copied)
         error = "cannot read the window's pixels";
     return copied;

@@ -3,6 +3,7 @@
 
 #include "host/shell/rc_settings.h"
 #include "host/shell/value_prompt.h"
+#include "kit/owners.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,7 +228,8 @@ bool menuCommandForPath(const HostMenu& menu, const std::vector<std::string>& ti
 }
 
 bool trackMenu(const HostMenu& menu, HWND owner, std::string& command) {
-    HMENU native = CreatePopupMenu();
+    Menu popup(CreatePopupMenu());
+    HMENU native = popup.get();
     if (!native)
         return false;
     std::vector<const HostMenuItem*> byId;
@@ -242,7 +244,7 @@ bool trackMenu(const HostMenu& menu, HWND owner, std::string& command) {
     SetForegroundWindow(owner); // else the popup does not close when the person clicks elsewhere
     UINT chosen = static_cast<UINT>(
         TrackPopupMenu(native, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, owner, nullptr));
-    DestroyMenu(native);
+    popup.reset();
     if (chosen == 0 || chosen > byId.size())
         return false;
 

@@ -1,6 +1,8 @@
 // host_window.cpp — one class per host window, registered and unregistered with it.
 #include "host/shell/host_window.h"
 
+#include "kit/owners.h"
+
 namespace devhost {
 
 HWND createHostWindow(HINSTANCE instance, const HostWindow& wanted) {
@@ -11,15 +13,17 @@ HWND createHostWindow(HINSTANCE instance, const HostWindow& wanted) {
     if (wanted.backgroundBrush >= 0)
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(wanted.backgroundBrush));
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    if (!RegisterClassA(&windowClass))
+    WindowClass registered;
+    if (!registered.registerClass(windowClass))
         return nullptr;
     HWND window = CreateWindowExA(wanted.exStyle, wanted.className, wanted.title, wanted.style, 0, 0, wanted.width,
                                   wanted.height, nullptr, nullptr, instance, nullptr);
-    if (!window)
-        UnregisterClassA(wanted.className, instance);
+    if (window)
+        registered.release(); // destroyHostWindow unregisters it with its window
     return window;
 }
 
+// Bare: what createHostWindow handed out, given back in the order Windows needs.
 void destroyHostWindow(HWND window, const char* className) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (window) {

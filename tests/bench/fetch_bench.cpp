@@ -44,11 +44,10 @@ public:
 
     bool start(const char* address, const std::string* reply) {
         response = reply;
-        listener = openLoopbackListener(address, SOMAXCONN);
-        if (listener == INVALID_SOCKET)
+        listener.reset(openLoopbackListener(address, SOMAXCONN));
+        if (listener.get() == INVALID_SOCKET)
             return false;
-        thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
-        if (!thread) {
+        if (!thread.start(threadMain, this)) {
             stop();
             return false;
         }
@@ -57,15 +56,8 @@ public:
 
     void stop() {
         stopping = true;
-        if (thread) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-            thread = nullptr;
-        }
-        if (listener != INVALID_SOCKET) {
-            closesocket(listener);
-            listener = INVALID_SOCKET;
-        }
+        thread.join();
+        listener.reset();
     }
 
 private:
@@ -78,7 +70,7 @@ private:
     bool connectionWaiting() const {
         fd_set set;
         FD_ZERO(&set);
-        FD_SET(listener, &set);
+        FD_SET(listener.get(), &set);
         timeval slice = {0, acceptSliceMicroseconds};
         return select(0, &set, nullptr, nullptr, &slice) > 0;
     }
@@ -87,11 +79,10 @@ private:
         while (!stopping) {
             if (!connectionWaiting())
                 continue;
-            SOCKET connection = accept(listener, nullptr, nullptr);
-            if (connection == INVALID_SOCKET)
+            const Socket connection(accept(listener.get(), nullptr, nullptr));
+            if (connection.get() == INVALID_SOCKET)
                 continue;
-            answer(connection);
-            closesocket(connection);
+            answer(connection.get());
         }
     }
 
@@ -124,8 +115,8 @@ private:
     }
 
     const std::string* response = nullptr;
-    SOCKET listener = INVALID_SOCKET;
-    HANDLE thread = nullptr;
+    Socket listener;
+    WorkerThread thread;
     std::atomic<bool> stopping{false};
 };
 
@@ -250,14 +241,13 @@ double longestStop(const std::string& url, DWORD firstDelayMs) {
     for (DWORD delay = firstDelayMs; delay < firstDelayMs + 200; delay += 23) {
         HttpFetcher fetcher;
         AbortedFetch call = {&fetcher, url.c_str(), FETCH_OK, 0};
-        HANDLE thread = CreateThread(nullptr, 0, runAbortedFetch, &call, 0, nullptr);
-        if (!thread)
+        WorkerThread thread;
+        if (!thread.start(runAbortedFetch, &call))
             return -1;
         Sleep(delay);
         const long long abortedAt = counterNow();
         fetcher.abort();
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
+        thread.join();
         if (call.result != FETCH_ABORTED)
             return -1;
         // Both on one clock: the time from the abort to the return.

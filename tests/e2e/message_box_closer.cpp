@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "kit/owners.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +29,12 @@ bool ownedByHostedPlugin(HWND box) {
         return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(owner, &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
+    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process.get())
         return false;
     char image[MAX_PATH] = "";
     DWORD size = sizeof image;
-    bool named = QueryFullProcessImageNameA(process, 0, image, &size) != 0;
-    CloseHandle(process);
+    const bool named = QueryFullProcessImageNameA(process.get(), 0, image, &size) != 0;
     const char* base = std::strrchr(image, '\\');
     return named && _stricmp(base ? base + 1 : image, "skimlet-host.exe") == 0;
 }

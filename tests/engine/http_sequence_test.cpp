@@ -228,16 +228,15 @@ TEST(FetchSequence, AnAbortBetweenHopsEndsTheChain) {
     ASSERT_TRUE(server.start(a, {reply({redirect(302, "/next")}), held}));
     HttpFetcher fetcher;
     FetchCall call = {&fetcher, "http://" + a + "/feed", FETCH_OK};
-    HANDLE thread = CreateThread(nullptr, 0, runFetch, &call, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
+    Handle thread(CreateThread(nullptr, 0, runFetch, &call, 0, nullptr));
+    ASSERT_NE(thread.get(), nullptr);
     EXPECT_TRUE(server.waitForReplies(2, generousMs));
     fetcher.abort();
-    const bool returned = WaitForSingleObject(thread, generousMs) == WAIT_OBJECT_0;
+    const bool returned = WaitForSingleObject(thread.get(), generousMs) == WAIT_OBJECT_0;
     if (!returned) {
         std::fprintf(stderr, "the fetch still ran 10 s after abort\n");
         TerminateProcess(GetCurrentProcess(), 3);
     }
-    CloseHandle(thread);
     EXPECT_EQ(call.result, FETCH_ABORTED);
     EXPECT_EQ(fetcher.hopCount(), 2);
 }

@@ -5,6 +5,7 @@
 #include "host/probes/import_patch.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_addresses.h"
+#include "kit/owners.h"
 #include "tools/file_bytes.h"
 
 #include <gtest/gtest.h>
@@ -237,19 +238,12 @@ double millisecondsBetween(long long from, long long to) {
 class Aborter {
 public:
     Aborter(HttpFetcher& fetcher, std::function<bool()> readyWhen) : target(fetcher), readyCheck(std::move(readyWhen)) {
-        thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
+        thread.start(run, this);
     }
-    ~Aborter() { join(); }
-    void join() {
-        if (thread) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-            thread = nullptr;
-        }
-    }
+    void join() { thread.join(); }
     Aborter(const Aborter&) = delete;
     Aborter& operator=(const Aborter&) = delete;
-    bool started() const { return thread != nullptr; }
+    bool started() const { return thread.started(); }
     bool sawReady() const { return ready; }
     long long abortCounter() const { return abortedAt; }
 
@@ -267,7 +261,7 @@ private:
     std::function<bool()> readyCheck;
     bool ready = false;
     long long abortedAt = 0;
-    HANDLE thread = nullptr;
+    WorkerThread thread; // last: joined before the rest goes
 };
 
 
@@ -285,7 +279,8 @@ TEST(HttpsFetch, AnAbortOrTheIdleTimeEndsAStalledHandshakeOrReceive) {
     ScriptedServer heldUpstreamServer;
     ASSERT_TRUE(heldUpstreamServer.start(tlsAddress(heldUpstream), {headerThenNothing}));
 
-    HANDLE received = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Handle receivedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE received = receivedEvent.get();
     ASSERT_NE(received, nullptr);
     int heldReplies = 0;
     const struct {
@@ -325,7 +320,6 @@ TEST(HttpsFetch, AnAbortOrTheIdleTimeEndsAStalledHandshakeOrReceive) {
         HttpFetcher quick(500);
         EXPECT_EQ(quick.fetch(c.url.c_str(), userAgent), FETCH_TIMED_OUT);
     }
-    CloseHandle(received);
 }
 
 } // namespace

@@ -22,8 +22,7 @@ PluginCopy::PluginCopy(const std::string& fileName) {
 }
 
 PluginCopy::~PluginCopy() {
-    if (handle)
-        FreeLibrary(handle);
+    library.reset(); // before its file goes
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((dir + "*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -37,10 +36,11 @@ PluginCopy::~PluginCopy() {
 }
 
 bool PluginCopy::load() {
-    handle = LoadLibraryA(dll.c_str());
-    if (!handle)
+    library.reset(LoadLibraryA(dll.c_str()));
+    if (!library.get())
         return false;
-    auto probeFn = reinterpret_cast<TestPluginProbeFn>(reinterpret_cast<void*>(GetProcAddress(handle, "testPluginProbe")));
+    auto probeFn =
+        reinterpret_cast<TestPluginProbeFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "testPluginProbe")));
     probeTable = probeFn ? probeFn() : nullptr;
     return probeTable != nullptr;
 }

@@ -21,11 +21,11 @@ public:
     PluginCopy& operator=(const PluginCopy&) = delete;
 
     bool load();
-    HMODULE module() const { return handle; }
+    HMODULE module() const { return library.get(); }
     const TestPluginProbe& probe() const { return *probeTable; }
     TestContentRecord& record() const { return *probeTable->record; }
     PluginFrameState& frame() const { return *probeTable->frameState(); }
-    FARPROC function(const char* name) const { return GetProcAddress(handle, name); }
+    FARPROC function(const char* name) const { return GetProcAddress(library.get(), name); }
 
     const std::string& directory() const { return dir; } // with its trailing backslash
     const std::string& dllPath() const { return dll; }
@@ -36,6 +36,6 @@ public:
 private:
     std::string dir;
     std::string dll;
-    HMODULE handle = nullptr;
+    Module library;
     const TestPluginProbe* probeTable = nullptr;
 };

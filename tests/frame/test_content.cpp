@@ -6,7 +6,6 @@
 #include "frame/broadcast_dispatch.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
-#include "kit/gdi_audit.h"
 #include "frame/host_functions.h"
 #include "frame/host_messages.h"
 #include "frame/identity.h"
@@ -15,9 +14,16 @@
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
 #include "host/probes/import_patch.h"
+#include "tests/support/gdi_ledger.h"
 #include "test_probe.h"
 
 namespace {
+// From the library's load on, before the frame takes anything.
+const bool ledgerInstalled = [] {
+    installGdiLedger([] { return frameState()->window; });
+    return true;
+}();
+
 TestContentRecord initialRecord() {
     TestContentRecord fresh{};
     fresh.initAnswer = true;
@@ -135,9 +141,8 @@ void contentPaint(HDC dc) {
         ++record.paintsOffThread;
     ++record.paints;
     recordSurface(dc);
-    HBRUSH spot = CreateSolidBrush(static_cast<COLORREF>(InterlockedCompareExchange(&record.paintColor, 0, 0)));
-    FillRect(dc, &TEST_SPOT, spot);
-    DeleteObject(spot);
+    GdiObject<HBRUSH> spot(CreateSolidBrush(static_cast<COLORREF>(InterlockedCompareExchange(&record.paintColor, 0, 0))));
+    FillRect(dc, &TEST_SPOT, spot.get());
     InterlockedDecrement(&record.paintsInProgress);
 }
 

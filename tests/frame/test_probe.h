@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "kit/gdi_audit.h"
 #include "frame/frame_state.h"
+#include "tests/support/gdi_ledger.h"
 
 enum { TEST_MAX_SYSCOMMANDS = 16 };
 

@@ -81,10 +81,10 @@ TEST_F(HostedPlugin, SendBroadcastDeliversTheTextUnchangedToEveryRegisteredWindo
     EXPECT_EQ(log(), "command update\n"); // the plugin's own window is among the receivers
 
     Sender sender = {&probe(), "@Chimebox.addevent 1234 \"News: Hello \\\"there\\\"\""};
-    HANDLE worker = CreateThread(nullptr, 0, sendFromWorker, &sender, 0, nullptr);
-    ASSERT_NE(worker, nullptr);
-    bool delivered = devhost::pumpMessagesUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, 30000);
-    CloseHandle(worker);
+    Handle worker(CreateThread(nullptr, 0, sendFromWorker, &sender, 0, nullptr));
+    ASSERT_NE(worker.get(), nullptr);
+    bool delivered =
+        devhost::pumpMessagesUntil([&] { return WaitForSingleObject(worker.get(), 0) == WAIT_OBJECT_0; }, 30000);
     ASSERT_TRUE(delivered);
     ASSERT_EQ(devhost::notificationLines().size(), 1u);
     EXPECT_EQ(devhost::notificationLines()[0], sender.text);

@@ -123,10 +123,7 @@ TEST_F(HostedPlugin, EachModeChangeEndsWithAnUpdateThatTookEffect) {
 }
 
 COLORREF windowPixel(HWND window, int x, int y) {
-    HDC dc = GetDC(window);
-    COLORREF pixel = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return pixel;
+    return GetPixel(WindowDC(window).get(), x, y);
 }
 
 TEST_F(HostedPlugin, OrdinaryWindowPaintsFromTheCacheUntilARedraw) {
@@ -155,16 +152,12 @@ COLORREF hostGradientPixel(StyleElement* element, int width, int height, int x, 
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(dc, bitmap);
+    MemoryDC dc(nullptr);
+    GdiObject<HBITMAP> bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    Selection selected(dc.get(), bitmap.get());
     RECT rect = {0, 0, width, height};
-    MakeStyleGradient(dc, &rect, element, true);
-    COLORREF pixel = GetPixel(dc, x, y);
-    SelectObject(dc, previous);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return pixel;
+    MakeStyleGradient(dc.get(), &rect, element, true);
+    return GetPixel(dc.get(), x, y);
 }
 
 TEST_F(HostedPlugin, ContentPaintsOnTheSurfaceWithTheFrameFontAndStyle) {
@@ -247,16 +240,15 @@ TEST_P(RedrawThreads, RequestsFromAnotherThreadAreCarriedOutOnTheWindowThread) {
     copy.writeSettings(layered ? "Skimlet.alphaEnabled: true\n" : "");
     ASSERT_EQ(start(), 0);
     RedrawStorm storm = {&probe(), &record().paintColor, RGB(1, 99, 201)};
-    HANDLE worker = CreateThread(nullptr, 0, requestRedraws, &storm, 0, nullptr);
-    ASSERT_NE(worker, nullptr);
+    Handle worker(CreateThread(nullptr, 0, requestRedraws, &storm, 0, nullptr));
+    ASSERT_NE(worker.get(), nullptr);
     bool finished = devhost::pumpMessagesUntil(
         [&] {
             probe().requestRedraw();
             UpdateWindow(window());
-            return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+            return WaitForSingleObject(worker.get(), 0) == WAIT_OBJECT_0;
         },
         60000);
-    CloseHandle(worker);
     ASSERT_TRUE(finished);
     settle();
 

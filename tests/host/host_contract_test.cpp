@@ -7,9 +7,11 @@
 #include "host/shell/host_exports.h"
 #include "host/host_runtime.h"
 #include "host/shell/message_routes.h"
+#include "canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,15 +22,14 @@ class Contract : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(devhost::startRuntime(options)); }
     void TearDown() override {
-        for (HWND window : windows)
-            DestroyWindow(window);
+        windows.clear(); // while the host still runs
         devhost::stopRuntime();
     }
 
     HWND newWindow() {
         HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                       GetModuleHandleA(nullptr), nullptr);
-        windows.push_back(window);
+        windows.emplace_back(window);
         return window;
     }
     static void registerList(HWND window, const UINT* list) {
@@ -39,28 +40,12 @@ protected:
     }
 
     devhost::RuntimeOptions options;
-    std::vector<HWND> windows;
+    std::deque<Window> windows; // made in place: an owner cannot be moved
 };
 
-// A memory context with a small bitmap selected, for the drawing calls.
-class Canvas {
-public:
-    Canvas() : dc(CreateCompatibleDC(nullptr)), bitmap(CreateCompatibleBitmap(dc, 8, 8)), previous(SelectObject(dc, bitmap)) {}
-    ~Canvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ previous;
-};
 
 TEST_F(Contract, CallsOutsideTheContractAreReportedAndCallsWithinAreNot) {
-    Canvas canvas;
+    Canvas canvas(8, 8);
     RECT rect = {0, 0, 8, 8};
     const struct {
         const char* name;
@@ -75,15 +60,15 @@ TEST_F(Contract, CallsOutsideTheContractAreReportedAndCallsWithinAreNot) {
          nullptr},
         {"style index 0", [] { GetSettingPtr(0); }, "GetSettingPtr: style index 0 is neither 1 to 6 nor -1"},
         {"style index 7", [] { GetSettingPtr(7); }, "GetSettingPtr: style index 7 is neither 1 to 6 nor -1"},
-        {"font of element 1", [] { DeleteObject(CreateStyleFont(GetSettingPtr(1))); }, nullptr},
-        {"font of element 2", [] { DeleteObject(CreateStyleFont(GetSettingPtr(2))); },
+        {"font of element 1", [] { GdiObject<HFONT> font(CreateStyleFont(GetSettingPtr(1))); }, nullptr},
+        {"font of element 2", [] { GdiObject<HFONT> font(CreateStyleFont(GetSettingPtr(2))); },
          "CreateStyleFont: not the element of style index 1"},
-        {"gradient with 1", [&] { MakeStyleGradient(canvas.dc, &rect, GetSettingPtr(4), true); }, nullptr},
-        {"gradient with 0", [&] { MakeStyleGradient(canvas.dc, &rect, GetSettingPtr(4), false); },
+        {"gradient with 1", [&] { MakeStyleGradient(canvas.get(), &rect, GetSettingPtr(4), true); }, nullptr},
+        {"gradient with 0", [&] { MakeStyleGradient(canvas.get(), &rect, GetSettingPtr(4), false); },
          "MakeStyleGradient: takes a context, a rectangle, an element and 1"},
-        {"gradient without element", [&] { MakeStyleGradient(canvas.dc, &rect, nullptr, true); },
+        {"gradient without element", [&] { MakeStyleGradient(canvas.get(), &rect, nullptr, true); },
          "MakeStyleGradient: takes a context, a rectangle, an element and 1"},
-        {"gradient without rectangle", [&] { MakeStyleGradient(canvas.dc, nullptr, GetSettingPtr(4), true); },
+        {"gradient without rectangle", [&] { MakeStyleGradient(canvas.get(), nullptr, GetSettingPtr(4), true); },
          "MakeStyleGradient: takes a context, a rectangle, an element and 1"},
         {"menu with 1", [] { MakeNamedMenu("Title", "Title_IDMain", true); }, nullptr},
         {"menu with 0", [] { MakeNamedMenu("Title", "Title_IDMain", false); },
@@ -107,11 +92,11 @@ TEST_F(Contract, CallsOutsideTheContractAreReportedAndCallsWithinAreNot) {
 TEST_F(Contract, TheLastGradientCallIsRecordedWithTheBitmapItDrewOn) {
     devhost::GradientCall call;
     EXPECT_FALSE(devhost::lastGradientCall(call));
-    Canvas canvas;
+    Canvas canvas(8, 8);
     RECT rect = {1, 2, 7, 8};
-    MakeStyleGradient(canvas.dc, &rect, GetSettingPtr(3), true);
+    MakeStyleGradient(canvas.get(), &rect, GetSettingPtr(3), true);
     ASSERT_TRUE(devhost::lastGradientCall(call));
-    EXPECT_EQ(call.bitmap, canvas.bitmap);
+    EXPECT_EQ(call.bitmap, canvas.drawnOn());
     EXPECT_TRUE(EqualRect(&call.rect, &rect));
     EXPECT_EQ(call.element, GetSettingPtr(3));
     EXPECT_TRUE(call.bordered);

@@ -2,6 +2,8 @@
 // failures reported on stderr with a nonzero exit code.
 #include "plugin_sandbox.h"
 
+#include "kit/owners.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,17 +25,17 @@ HostRun runHost(const PluginSandbox& sandbox, const std::string& arguments, cons
     HostRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     std::string outPath = sandbox.file("out.txt"), errPath = sandbox.file("err.txt");
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE in = stdinFile.empty() ? INVALID_HANDLE_VALUE
-                                  : CreateFileA(stdinFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
-                                                OPEN_EXISTING, 0, nullptr);
+    Handle out(CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    Handle err(CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    Handle in(stdinFile.empty() ? INVALID_HANDLE_VALUE
+                                : CreateFileA(stdinFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                              OPEN_EXISTING, 0, nullptr));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
     std::string program = windowsPath(SKIMLET_HOST_EXE);
     std::string commandLine = "\"" + program + "\" " + arguments;
     std::vector<char> line(commandLine.begin(), commandLine.end());
@@ -41,18 +43,17 @@ HostRun runHost(const PluginSandbox& sandbox, const std::string& arguments, cons
     PROCESS_INFORMATION process = {};
     BOOL created = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                   &startup, &process);
-    CloseHandle(out);
-    CloseHandle(err);
-    if (in != INVALID_HANDLE_VALUE)
-        CloseHandle(in);
+    // The program's ends of the files are its own now: the files are read once it has ended.
+    out.reset();
+    err.reset();
+    in.reset();
     if (!created)
         return run;
-    if (WaitForSingleObject(process.hProcess, 90000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
+    Handle childThread(process.hThread), child(process.hProcess);
+    if (WaitForSingleObject(child.get(), 90000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.get(), &run.exitCode);
     else
-        TerminateProcess(process.hProcess, 99);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+        TerminateProcess(child.get(), 99);
     run.out = sandbox.read("out.txt");
     run.err = sandbox.read("err.txt");
     return run;

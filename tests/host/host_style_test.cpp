@@ -4,6 +4,7 @@
 #include "host/host_runtime.h"
 #include "host/probes/png_writer.h"
 #include "host/probes/window_picture.h"
+#include "canvas.h"
 #include "plugin_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -25,41 +26,6 @@ protected:
         ASSERT_TRUE(devhost::startRuntime(options));
     }
     PluginSandbox sandbox;
-};
-
-// A 32-bit bitmap to draw on, read back through the host's own pixel copy.
-class Canvas {
-public:
-    Canvas(int width, int height) : w(width), h(height) {
-        screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bitmap = CreateCompatibleBitmap(screen, width, height);
-        previous = SelectObject(dc, bitmap);
-        RECT all = {0, 0, width, height};
-        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    }
-    ~Canvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC get() const { return dc; }
-    COLORREF at(int x, int y) const {
-        devhost::Picture picture;
-        if (!devhost::copyPixels(dc, 0, 0, w, h, picture))
-            return CLR_INVALID;
-        return devhost::pixelColour(picture, x, y);
-    }
-
-private:
-    int w, h;
-    HDC screen, dc;
-    HBITMAP bitmap;
-    HGDIOBJ previous;
 };
 
 TEST_F(Style, OnlyIndexesOneToSixHaveElementsAndTheyDiffer) {
@@ -126,9 +92,8 @@ TEST_F(Style, CreateStyleFontGivesAFontOfTheElementsFaceAndHeight) {
     EXPECT_STREQ(description.lfFaceName, "Arial");
     EXPECT_EQ(description.lfHeight, 17);
     EXPECT_TRUE(DeleteObject(font)) << "the caller owns the font";
-    HFONT second = CreateStyleFont(GetSettingPtr(1));
-    EXPECT_NE(second, nullptr);
-    DeleteObject(second);
+    GdiObject<HFONT> second(CreateStyleFont(GetSettingPtr(1)));
+    EXPECT_NE(second.get(), nullptr);
     EXPECT_EQ(CreateStyleFont(nullptr), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // host_test_plugin.cpp — a tiny plugin that uses the host contract the way Skimlet does and
 // reports what it sees as "@Chimebox.addevent ..." broadcasts, so the notification log shows it.
 #include "frame/host_interface.h"
+#include "kit/owners.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,7 +40,7 @@ HINSTANCE instance = nullptr;
 HWND hostWindow = nullptr;
 HWND window = nullptr;
 HWND slit = nullptr;
-HANDLE worker = nullptr;
+WorkerThread worker;
 char rcPath[MAX_PATH];
 int level = 0;
 std::string name;
@@ -85,9 +86,8 @@ DWORD WINAPI workerMain(void*) {
 void paint(HDC dc) {
     RECT client;
     GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    GdiObject<HBRUSH> brush(CreateSolidBrush(color));
+    FillRect(dc, &client, brush.get());
     RECT band = {client.left, client.bottom - 8, client.right, client.bottom};
     host.makeStyleGradient(dc, &band, host.getSettingPtr(1), true);
 }
@@ -97,21 +97,17 @@ void presentLayered() {
     RECT client;
     GetClientRect(window, &client);
     SIZE size = {client.right, client.bottom};
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    paint(memory);
+    WindowDC screen;
+    MemoryDC memory(screen.get());
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), size.cx, size.cy));
+    Selection selected(memory.get(), bitmap.get());
+    paint(memory.get());
     RECT left = {0, 0, size.cx / 2, size.cy};
-    HBRUSH key = CreateSolidBrush(RGB(255, 0, 255));
-    FillRect(memory, &left, key);
-    DeleteObject(key);
+    GdiObject<HBRUSH> key(CreateSolidBrush(RGB(255, 0, 255)));
+    FillRect(memory.get(), &left, key.get());
     POINT origin = {0, 0};
-    UpdateLayeredWindow(window, screen, nullptr, &size, memory, &origin, RGB(255, 0, 255), nullptr, ULW_COLORKEY);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    UpdateLayeredWindow(window, screen.get(), nullptr, &size, memory.get(), &origin, RGB(255, 0, 255), nullptr,
+                        ULW_COLORKEY);
 }
 
 void showMenu() {
@@ -138,8 +134,8 @@ void command(const char* text) {
         host.writeInt(rcPath, "HostTest.level:", level);
         host.writeString(rcPath, "HostTest.name:", name.c_str());
         report("written");
-    } else if (std::strcmp(text, "@HostTest.worker") == 0 && !worker) {
-        worker = CreateThread(nullptr, 0, workerMain, nullptr, 0, nullptr);
+    } else if (std::strcmp(text, "@HostTest.worker") == 0 && !worker.started()) {
+        worker.start(workerMain, nullptr);
     } else if (std::strncmp(text, "@HostTest.color ", 16) == 0) {
         unsigned r = 0, g = 0, b = 0;
         if (std::sscanf(text + 16, "%u %u %u", &r, &g, &b) == 3) {
@@ -241,14 +237,14 @@ int start(HINSTANCE module, HWND slitWindow) {
     windowClass.hInstance = module;
     windowClass.lpszClassName = CLASS_NAME;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    if (!RegisterClassA(&windowClass))
+    WindowClass registered;
+    if (!registered.registerClass(windowClass))
         return 1;
     window = CreateWindowExA(WS_EX_TOOLWINDOW | (layered ? WS_EX_LAYERED : 0), CLASS_NAME, nullptr,
                              WS_POPUP | WS_VISIBLE, x, y, 64, 48, nullptr, nullptr, module, nullptr);
-    if (!window) {
-        UnregisterClassA(CLASS_NAME, module);
+    if (!window)
         return 1;
-    }
+    registered.release(); // endPlugin unregisters it after the window
     if (layered)
         presentLayered();
     slit = slitWindow;
@@ -276,18 +272,13 @@ __declspec(dllexport) int beginPluginEx(HINSTANCE module, HWND slitWindow) {
 }
 
 __declspec(dllexport) int endPlugin(HINSTANCE) {
-    if (worker) {
-        // The worker's broadcast needs this thread: wait while letting sent messages in.
-        while (MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        CloseHandle(worker);
-        worker = nullptr;
-    }
+    // The worker's broadcast needs this thread: the wait lets sent messages in.
+    worker.awaitDelivering();
+    worker.forget();
     if (slit)
         SendMessageA(slit, SLIT_MSG_REMOVE, 0, reinterpret_cast<LPARAM>(window));
     slit = nullptr;
+    // Bare, as a plugin's stop is: the window after the slit has let it go, then its class.
     DestroyWindow(window);
     window = nullptr;
     return UnregisterClassA(CLASS_NAME, instance) ? 1 : 0;

@@ -43,13 +43,14 @@ protected:
         windowClass.lpfnWndProc = recorderProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "RouteRecorder";
-        ASSERT_TRUE(RegisterClassA(&windowClass));
+        ASSERT_TRUE(recorderClass.registerClass(windowClass));
     }
     void TearDown() override {
         EXPECT_EQ(devhost::contractFaults(), std::vector<std::string>());
+        // Bare: some of them a test has destroyed itself, which is what it tests.
         for (HWND window : windows)
             DestroyWindow(window);
-        UnregisterClassA("RouteRecorder", GetModuleHandleA(nullptr));
+        recorderClass.unregister();
         devhost::stopRuntime();
     }
 
@@ -67,6 +68,7 @@ protected:
     }
 
     std::vector<HWND> windows;
+    WindowClass recorderClass;
     std::list<std::vector<UINT>> lists;
 };
 

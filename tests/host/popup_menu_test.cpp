@@ -5,6 +5,7 @@
 #include "plugin_sandbox.h"
 #include "host/shell/notification_standin.h"
 #include "host/shell/host_menu.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,10 @@ protected:
         popupSeen = false;
         valueFound.clear();
         captionFound.clear();
-        timer = SetTimer(nullptr, 0, 100, personTick);
-        ASSERT_NE(timer, 0u);
+        ASSERT_TRUE(timer.start(nullptr, 0, 100, personTick));
     }
     void TearDown() override {
-        KillTimer(nullptr, timer);
+        timer.stop(); // before the plugin it presses keys in goes
         devhost::unloadPlugin(plugin);
         devhost::stopRuntime();
     }
@@ -101,7 +101,7 @@ protected:
 
     PluginSandbox sandbox;
     devhost::Plugin plugin;
-    UINT_PTR timer = 0;
+    Timer timer;
 };
 
 TEST_F(PopupMenu, ChosenItemBroadcastsItsCommand) {

@@ -1,6 +1,7 @@
 // rc settings through the exported host functions: key matching, defaults, in-place writes.
 #include "host/shell/contract_record.h"
 #include "host/shell/host_exports.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,10 @@ TEST_F(RcFile, AFileThatCannotBeOpenedNowIsNotTakenForAnEmptyOne) {
         // While this handle lives the write's read fails and its write does not: the moment a
         // program replacing the file gives, when the read falls just before the replacement's
         // end and the write just after it.
-        const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const Handle held(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         WriteInt(path.c_str(), "Skimlet.width:", 7);
-        CloseHandle(held);
     }
     EXPECT_EQ(content(), "Skimlet.a: 1\r\nSkimlet.width: 5\r\n");
 }

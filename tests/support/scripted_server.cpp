@@ -35,22 +35,21 @@ ScriptedServer::~ScriptedServer() {
 }
 
 bool ScriptedServer::start(const std::string& address, std::vector<ScriptedReply> replies, u_short port) {
-    if (thread.started() || listener != INVALID_SOCKET || replies.empty())
+    if (thread.started() || listener.get() != INVALID_SOCKET || replies.empty())
         return false;
     script = std::move(replies);
     if (!listenOn(address, SOMAXCONN, port))
         return false;
     stopping = false;
     if (!thread.start(threadMain, this)) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
+        listener.reset();
         return false;
     }
     return true;
 }
 
 bool ScriptedServer::startNeverAccepting(const std::string& address) {
-    if (thread.started() || listener != INVALID_SOCKET || !listenOn(address, 0))
+    if (thread.started() || listener.get() != INVALID_SOCKET || !listenOn(address, 0))
         return false;
     sockaddr_in peer = {};
     peer.sin_family = AF_INET;
@@ -59,10 +58,10 @@ bool ScriptedServer::startNeverAccepting(const std::string& address) {
     // Linux completes connections until the accept queue exceeds the backlog and drops every
     // later attempt; the first of this server's own attempts that stays pending shows it.
     for (int i = 0; i < maxBacklogFillers; ++i) {
-        SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (filler == INVALID_SOCKET)
             break;
-        backlogFillers.push_back(filler);
+        backlogFillers.emplace_back(filler);
         u_long nonBlocking = 1;
         if (ioctlsocket(filler, FIONBIO, &nonBlocking) == SOCKET_ERROR)
             break;
@@ -93,18 +92,13 @@ bool ScriptedServer::startNeverAccepting(const std::string& address) {
 void ScriptedServer::stop() {
     stopping = true;
     thread.join();
-    for (SOCKET filler : backlogFillers)
-        closesocket(filler);
     backlogFillers.clear();
-    if (listener != INVALID_SOCKET) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
-    }
+    listener.reset();
 }
 
 bool ScriptedServer::listenOn(const std::string& address, int backlog, u_short port) {
-    listener = openLoopbackListener(address, backlog, port);
-    return listener != INVALID_SOCKET;
+    listener.reset(openLoopbackListener(address, backlog, port));
+    return listener.get() != INVALID_SOCKET;
 }
 
 bool ScriptedServer::waitForReplies(int count, DWORD timeoutMs) {
@@ -145,28 +139,29 @@ DWORD WINAPI ScriptedServer::threadMain(void* server) {
 
 void ScriptedServer::acceptConnections() {
     size_t next = 0;
-    while (waitUntilReady(listener, false)) {
-        SOCKET connection = accept(listener, nullptr, nullptr);
-        if (connection == INVALID_SOCKET)
+    while (waitUntilReady(listener.get(), false)) {
+        Socket connection(accept(listener.get(), nullptr, nullptr));
+        if (connection.get() == INVALID_SOCKET)
             continue;
         // Each block leaves in its own segments instead of waiting to be merged with the next.
         BOOL noDelay = TRUE;
-        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+        setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                   sizeof noDelay);
         // Under Wine a socket the client has reset can read as ready and then block in recv for
         // good, which would keep stop() from ever joining; so no call on it may block.
         u_long nonBlocking = 1;
-        ioctlsocket(connection, FIONBIO, &nonBlocking);
+        ioctlsocket(connection.get(), FIONBIO, &nonBlocking);
         serveConnection(connection, script[std::min(next, script.size() - 1)]);
         ++next;
     }
 }
 
-void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& reply) {
+void ScriptedServer::serveConnection(Socket& connection, const ScriptedReply& reply) {
     if (reply.silent) {
         countReply();
         while (!stopping)
             Sleep(silentPollMs);
-        closesocket(connection);
+        connection.reset(); // closed before it counts as ended
         recordEnded(std::string());
         return;
     }
@@ -174,23 +169,23 @@ void ScriptedServer::serveConnection(SOCKET connection, const ScriptedReply& rep
     DWORD acceptedTick = GetTickCount();
     while (bytes.find("\r\n\r\n") == std::string::npos) {
         DWORD waited = GetTickCount() - acceptedTick;
-        if (waited >= requestWaitMs || !receiveSome(connection, bytes, requestWaitMs - waited))
+        if (waited >= requestWaitMs || !receiveSome(connection.get(), bytes, requestWaitMs - waited))
             break;
     }
     bool sending = true;
     for (size_t i = 0; i < reply.blocks.size() && sending; ++i) {
         if (i > 0)
             Sleep(reply.pauseMs);
-        sending = sendAll(connection, reply.blocks[i]);
+        sending = sendAll(connection.get(), reply.blocks[i]);
     }
     countReply();
 
     if (!reply.holdOpen)
-        shutdown(connection, SD_SEND);
+        shutdown(connection.get(), SD_SEND);
     // Whatever else the client sends is recorded too, until it closes.
-    while (receiveSome(connection, bytes)) {
+    while (receiveSome(connection.get(), bytes)) {
     }
-    closesocket(connection);
+    connection.reset(); // closed before it counts as ended
     recordEnded(std::move(bytes));
 }
 

@@ -9,6 +9,7 @@
 #include "kit/owners.h"
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
 private:
     static DWORD WINAPI threadMain(void* server);
     void acceptConnections();
-    void serveConnection(SOCKET connection, const ScriptedReply& reply);
+    void serveConnection(Socket& connection, const ScriptedReply& reply);
     void countReply();
     void recordEnded(std::string bytes);
     // False once the server is stopping, on a socket error, or after timeoutMs.
@@ -63,12 +64,12 @@ private:
     bool waitForCount(bool closed, int count, DWORD timeoutMs);
 
     std::vector<ScriptedReply> script;
-    SOCKET listener = INVALID_SOCKET; // used by the thread while it runs
+    Socket listener; // used by the thread while it runs
     WorkerThread thread;
     std::atomic<bool> stopping{false};
     CriticalSection lock;
     CONDITION_VARIABLE progress;              // signalled whenever one of the two below grows
     int repliesSent = 0;                      // guarded by lock
     std::vector<std::string> connectionBytes; // one per ended connection; guarded by lock
-    std::vector<SOCKET> backlogFillers;       // this server's own connections that fill its backlog
+    std::deque<Socket> backlogFillers;        // this server's own connections that fill its backlog
 };

@@ -11,12 +11,12 @@ bool SilentResolver::start(const std::string& address, std::string& error) {
     }
     WSADATA data;
     winsockStarted = WSAStartup(MAKEWORD(1, 1), &data) == 0;
-    socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    server.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(53);
     local.sin_addr.s_addr = inet_addr(address.c_str());
-    if (socket == INVALID_SOCKET || bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (server.get() == INVALID_SOCKET || bind(server.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         error = "UDP " + address + ":53 cannot be bound (error " + std::to_string(WSAGetLastError()) + ")";
         stop();
         return false;
@@ -43,9 +43,7 @@ bool SilentResolver::waitForQueries(int count, DWORD timeoutMs) const {
 void SilentResolver::stop() {
     stopping = true;
     thread.join();
-    if (socket != INVALID_SOCKET)
-        closesocket(socket);
-    socket = INVALID_SOCKET;
+    server.reset();
     if (winsockStarted)
         WSACleanup();
     winsockStarted = false;
@@ -61,13 +59,13 @@ void SilentResolver::readQueries() {
     while (!stopping) {
         fd_set readable;
         FD_ZERO(&readable);
-        FD_SET(socket, &readable);
+        FD_SET(server.get(), &readable);
         timeval step = {0, 50000};
         if (select(0, &readable, nullptr, nullptr, &step) <= 0)
             continue;
         sockaddr_in from;
         int fromSize = sizeof from;
-        if (recvfrom(socket, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) > 0)
+        if (recvfrom(server.get(), query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &fromSize) > 0)
             ++received;
     }
 }

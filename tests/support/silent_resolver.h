@@ -32,7 +32,7 @@ private:
     void readQueries();
 
     bool winsockStarted = false;
-    SOCKET socket = INVALID_SOCKET; // read by the thread while it runs
+    Socket server; // read by the thread while it runs
     WorkerThread thread;
     std::atomic<bool> stopping{false};
     std::atomic<int> received{0};

@@ -5,6 +5,8 @@
 // Given a marker file, it presses Ctrl+C in the console once the marker exists.
 #include <windows.h>
 
+#include "kit/owners.h"
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "console_code_page: cannot start %s\n", argv[2]);
         return 3;
     }
-    CloseHandle(process.hThread);
+    const Handle childThread(process.hThread), child(process.hProcess);
     if (argc == 4) {
         for (int waited = 0; GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES && waited < 1200; ++waited)
             Sleep(100);
@@ -33,9 +35,7 @@ int main(int argc, char** argv) {
         GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     }
     DWORD code = 0;
-    const bool ended = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0 &&
-                       GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
+    const bool ended = WaitForSingleObject(child.get(), 120000) == WAIT_OBJECT_0 && GetExitCodeProcess(child.get(), &code);
     if (!ended) {
         std::fputs("console_code_page: the program did not end\n", stderr);
         return 3;

@@ -67,8 +67,8 @@ protected:
 
 // Closes a handle after a while on a thread of its own: another program done with the file.
 DWORD WINAPI closeLater(void* handle) {
+    const Handle taken(static_cast<HANDLE>(handle));
     Sleep(300);
-    CloseHandle(static_cast<HANDLE>(handle));
     return 0;
 }
 

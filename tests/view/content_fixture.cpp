@@ -2,8 +2,10 @@
 #include "content_fixture.h"
 
 #include "frame/entry_points.h"
+#include "frame/frame_state.h"
 #include "host/shell/contract_record.h"
 #include "host/host_runtime.h"
+#include "tests/support/gdi_ledger.h"
 #include "tests/support/wine_path.h"
 
 #include <cstdio>
@@ -23,6 +25,12 @@ LONG WINAPI reportTrap(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = SetUnhandledExceptionFilter(reportTrap);
+
+// From the program's start on, before the development host or the plugin takes anything.
+const bool ledgerInstalled = [] {
+    installGdiLedger([] { return frameState()->window; });
+    return true;
+}();
 }
 
 // Test processes run side by side: each has a directory of its own for the plugin's files.
@@ -59,13 +67,13 @@ bool ContentTest::startHost() {
     // The frame names the settings file after the library it is started from: a copy of an
     // empty library as Skimlet.dll makes it read Skimlet.rc beside it, as in the shell.
     const std::string directory = pluginDirectory();
-    if (!pluginFile) {
+    if (!pluginFile.get()) {
         CreateDirectoryA(directory.c_str(), nullptr);
         const std::string library = directory + "Skimlet.dll";
         if (!CopyFileA(windowsPath(SKIMLET_PLUGIN_FILE).c_str(), library.c_str(), FALSE))
             return false;
-        pluginFile = LoadLibraryA(library.c_str());
-        if (!pluginFile)
+        pluginFile.reset(LoadLibraryA(library.c_str()));
+        if (!pluginFile.get())
             return false;
     }
 
@@ -88,7 +96,7 @@ bool ContentTest::startHost() {
 int ContentTest::startPlugin() {
     if (!startHost())
         return -1;
-    const int result = beginPlugin(pluginFile);
+    const int result = beginPlugin(pluginFile.get());
     pluginUp = result == 0;
     devhost::pumpMessages();
     return result;
@@ -98,7 +106,7 @@ int ContentTest::stopPlugin() {
     if (!pluginUp)
         return -1;
     pluginUp = false;
-    return endPlugin(pluginFile);
+    return endPlugin(pluginFile.get());
 }
 
 // Every test holds the plugin to the host contract: whatever it did, nothing may have broken it.
@@ -108,9 +116,7 @@ void ContentTest::TearDown() {
     if (runtimeUp)
         devhost::stopRuntime();
     runtimeUp = false;
-    if (pluginFile)
-        FreeLibrary(pluginFile);
-    pluginFile = nullptr;
+    pluginFile.reset(); // before its file goes
     const std::string directory = pluginDirectory();
     for (const char* name : {"Skimlet.dll", "Skimlet.rc", "Skimlet.style"})
         DeleteFileA((directory + name).c_str());

@@ -49,7 +49,7 @@ protected:
     int fontHeight = 12; // set before startPlugin
     bool runtimeUp = false;
     bool pluginUp = false;
-    HMODULE pluginFile = nullptr; // the plugin's stand-in library, its instance handle
+    Module pluginFile; // the plugin's stand-in library, its instance handle
 };
 
 // Guards a call that must return: when the scope is still open after the time-out, the program

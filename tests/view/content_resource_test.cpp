@@ -11,6 +11,7 @@
 #include "frame/window_surface.h"
 #include "view/feed_store.h"
 #include "view/list_view.h"
+#include "tests/support/gdi_ledger.h"
 
 #include <memory>
 #include <string>

@@ -14,7 +14,6 @@
 
 #include "content_fixture.h"
 
-#include "kit/gdi_audit.h"
 #include "engine/update_worker.h"
 #include "frame/entry_points.h"
 #include "frame/frame_state.h"
@@ -24,6 +23,7 @@
 #include "host/probes/plugin_windows.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/slit_window.h"
+#include "tests/support/gdi_ledger.h"
 #include "tests/support/heap_counter.h"
 #include "view/feed_updates.h"
 
@@ -334,7 +334,7 @@ protected:
     // beginPluginEx with the host's slit, as the shell starts a plugin; its answer.
     int beginCycle() {
         Watchdog watchdog("beginPluginEx", callTimeoutMs);
-        const int result = beginPluginEx(pluginFile, devhost::slitWindow());
+        const int result = beginPluginEx(pluginFile.get(), devhost::slitWindow());
         pluginUp = result == 0;
         return result;
     }

@@ -782,9 +782,9 @@ TEST_F(ListViewTest, TheTipFollowsTheHoveredLineAndGoesWithThePlugin) {
     ASSERT_EQ(stopPlugin(), 1);
     EXPECT_EQ(devhost::otherPluginWindows(nullptr).size(), 0u) << "the tip outlives the plugin";
     WNDCLASSA tipClass;
-    EXPECT_FALSE(GetClassInfoA(pluginFile, "SkimletTipClass", &tipClass)) << "its class stays registered";
+    EXPECT_FALSE(GetClassInfoA(pluginFile.get(), "SkimletTipClass", &tipClass)) << "its class stays registered";
 
-    ASSERT_EQ(beginPlugin(pluginFile), 0) << "started again in the same host";
+    ASSERT_EQ(beginPlugin(pluginFile.get()), 0) << "started again in the same host";
     pluginUp = true;
     giveItems(0, 2);
     devhost::hoverInput(pluginWindow(), header);

@@ -84,7 +84,7 @@ SoakServer::~SoakServer() {
 }
 
 bool SoakServer::start(const std::string& address, SoakManner servedManner) {
-    if (thread.started() || listener != INVALID_SOCKET)
+    if (thread.started() || listener.get() != INVALID_SOCKET)
         return false;
     manner = servedManner;
     if (manner == SoakManner::large) {
@@ -93,15 +93,13 @@ bool SoakServer::start(const std::string& address, SoakManner servedManner) {
             items.push_back({"Large item " + std::to_string(i), "http://example.org/large/" + std::to_string(i)});
         largeBody = okHeader + rssDocument("Large", items);
     }
-    listener = openLoopbackListener(address, SOMAXCONN);
-    if (listener == INVALID_SOCKET)
+    listener.reset(openLoopbackListener(address, SOMAXCONN));
+    if (listener.get() == INVALID_SOCKET)
         return false;
     u_long nonBlocking = 1;
     stopping = false;
-    if (ioctlsocket(listener, FIONBIO, &nonBlocking) == SOCKET_ERROR ||
-        !thread.start(threadMain, this)) {
-        closesocket(listener);
-        listener = INVALID_SOCKET;
+    if (ioctlsocket(listener.get(), FIONBIO, &nonBlocking) == SOCKET_ERROR || !thread.start(threadMain, this)) {
+        listener.reset();
         return false;
     }
     return true;
@@ -110,9 +108,7 @@ bool SoakServer::start(const std::string& address, SoakManner servedManner) {
 void SoakServer::stop() {
     stopping = true;
     thread.join();
-    if (listener != INVALID_SOCKET)
-        closesocket(listener);
-    listener = INVALID_SOCKET;
+    listener.reset();
 }
 
 DWORD WINAPI SoakServer::threadMain(void* server) {
@@ -131,7 +127,7 @@ void SoakServer::serve() {
         FD_ZERO(&readable);
         FD_ZERO(&writable);
         if (connections.size() < maxConnections)
-            FD_SET(listener, &readable);
+            FD_SET(listener.get(), &readable);
         int length = 0;
         for (Connection& c : connections) {
             FD_SET(c.socket, &readable);
@@ -162,6 +158,7 @@ void SoakServer::serve() {
                 c.sendEnded = true;
             }
         }
+        // Bare: the connections are records that move within their list as it is compacted.
         for (Connection& c : connections)
             if (c.closed)
                 closesocket(c.socket);
@@ -169,9 +166,9 @@ void SoakServer::serve() {
                                          [](const Connection& c) { return c.closed; }),
                           connections.end());
 
-        if (!FD_ISSET(listener, &readable))
+        if (!FD_ISSET(listener.get(), &readable))
             continue;
-        SOCKET accepted = accept(listener, nullptr, nullptr);
+        SOCKET accepted = accept(listener.get(), nullptr, nullptr);
         if (accepted == INVALID_SOCKET)
             continue;
         u_long nonBlocking = 1;

@@ -39,7 +39,7 @@ private:
 
     SoakManner manner = SoakManner::feed;
     std::string largeBody; // built once at start for the large manner
-    SOCKET listener = INVALID_SOCKET;
+    Socket listener;
     std::atomic<bool> stopping{false};
     std::atomic<long> acceptedCount{0};
     WorkerThread thread; // last: joined before what it uses goes

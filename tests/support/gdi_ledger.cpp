@@ -1,9 +1,9 @@
-// gdi_audit.cpp — the test build's ledger of the plugin's drawing objects and device contexts.
+// gdi_ledger.cpp — a test's ledger of the plugin's drawing objects and device contexts.
 // Everything it watches lives on the window thread, so the ledger needs no lock; a call from
 // another thread is itself recorded as a fault.
-#include "kit/gdi_audit.h"
+#include "tests/support/gdi_ledger.h"
 
-#include "frame_state.h"
+#include "kit/gdi_audit.h"
 
 namespace {
 enum { LEDGER_SIZE = 64 };
@@ -18,9 +18,10 @@ struct HeldDC {
 HGDIOBJ objects[LEDGER_SIZE];
 HeldDC contexts[LEDGER_SIZE];
 GdiAuditCounts counts;
+HWND (*watched)() = nullptr;
 
 void checkThread() {
-    HWND window = frameView().window;
+    HWND window = watched();
     if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
         InterlockedIncrement(&counts.offThreadCalls);
 }
@@ -32,9 +33,8 @@ bool selectedSomewhere(HGDIOBJ object) {
             return true;
     return false;
 }
-}
 
-void gdiAuditObjectTaken(HGDIOBJ object) {
+void objectTaken(HGDIOBJ object) {
     checkThread();
     if (!object)
         return;
@@ -48,7 +48,7 @@ void gdiAuditObjectTaken(HGDIOBJ object) {
     ++counts.selectionFaults; // more held at once than the plugin ever needs: count it as a fault
 }
 
-void gdiAuditObjectReleasing(HGDIOBJ object) {
+void objectReleasing(HGDIOBJ object) {
     checkThread();
     if (!object)
         return;
@@ -64,7 +64,7 @@ void gdiAuditObjectReleasing(HGDIOBJ object) {
     ++counts.selectionFaults; // released something never taken
 }
 
-void gdiAuditDCTaken(HDC dc) {
+void dcTaken(HDC dc) {
     checkThread();
     if (!dc)
         return;
@@ -78,7 +78,7 @@ void gdiAuditDCTaken(HDC dc) {
     ++counts.selectionFaults;
 }
 
-void gdiAuditDCReleasing(HDC dc) {
+void dcReleasing(HDC dc) {
     checkThread();
     if (!dc)
         return;
@@ -93,6 +93,14 @@ void gdiAuditDCReleasing(HDC dc) {
             return;
         }
     ++counts.selectionFaults;
+}
+
+const GdiAuditHooks ledger = {objectTaken, objectReleasing, dcTaken, dcReleasing};
+}
+
+void installGdiLedger(HWND (*watchedWindow)()) {
+    watched = watchedWindow;
+    gdiAuditHooks = &ledger;
 }
 
 GdiAuditCounts gdiAuditCounts() {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,7 @@ static_assert(!std::is_copy_constructible<SystemObject<HANDLE, void (*)(HANDLE)>
 const DWORD generousMs = 10000;
 
 // Runs test on another thread and answers what it returned; false if it did not end in time.
+// Bare handles here and below: the owners under test do not serve the test's own helpers.
 template <class Test> struct ThreadCall {
     Test* test;
     bool result;
@@ -106,6 +109,72 @@ TEST(GdiOwnersTest, ResetDeletesTheOldObjectAndSwapExchanges) {
     EXPECT_EQ(second.get(), nullptr);
     EXPECT_EQ(GetObjectType(firstSeen), 0u);
     EXPECT_EQ(GetObjectType(secondSeen), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+// What the owners reported through the audit hook, each report with whether the object or
+// context still existed then: a release reported after the deletion could check nothing.
+struct AuditReport {
+    char what; // 'o' object taken, 'O' object released, 'd' context taken, 'D' context released
+    HGDIOBJ handle;
+    bool alive;
+};
+std::vector<AuditReport> auditReports;
+
+const GdiAuditHooks recordingHooks = {
+    [](HGDIOBJ object) { auditReports.push_back({'o', object, GetObjectType(object) != 0}); },
+    [](HGDIOBJ object) { auditReports.push_back({'O', object, GetObjectType(object) != 0}); },
+    [](HDC dc) { auditReports.push_back({'d', dc, GetObjectType(dc) != 0}); },
+    [](HDC dc) { auditReports.push_back({'D', dc, GetObjectType(dc) != 0}); },
+};
+
+class AuditHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auditReports.clear();
+        gdiAuditHooks = &recordingHooks;
+    }
+    void TearDown() override { gdiAuditHooks = nullptr; }
+};
+
+std::string sequence() {
+    std::string letters;
+    for (const AuditReport& report : auditReports)
+        letters += report.what;
+    return letters;
+}
+
+TEST_F(AuditHookTest, EveryOwnerReportsEachTakeAndEachReleaseOnceWhileTheObjectStillExists) {
+    HDC memorySeen = nullptr;
+    HBRUSH firstSeen = nullptr;
+    HBRUSH secondSeen = nullptr;
+    {
+        MemoryDC memory(nullptr);
+        memorySeen = memory.get();
+        GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+        firstSeen = brush.get();
+        brush.reset(CreateSolidBrush(RGB(4, 5, 6)));
+        secondSeen = brush.get();
+        GdiObject<HPEN> failed(nullptr); // nothing was made: nothing to report
+    }
+    ASSERT_NE(memorySeen, nullptr);
+    EXPECT_EQ(sequence(), "doOoOD");
+    const HGDIOBJ expected[] = {memorySeen, firstSeen, firstSeen, secondSeen, secondSeen, memorySeen};
+    for (size_t i = 0; i < auditReports.size() && i < 6; ++i) {
+        EXPECT_EQ(auditReports[i].handle, expected[i]) << i;
+        EXPECT_TRUE(auditReports[i].alive) << "report " << i << " came after the object was gone";
+    }
+
+    auditReports.clear();
+    {
+        WindowDC screen;
+        ASSERT_NE(screen.get(), nullptr);
+    }
+    EXPECT_EQ(sequence(), "dD");
+
+    auditReports.clear();
+    gdiAuditHooks = nullptr;
+    { GdiObject<HBRUSH> unseen(CreateSolidBrush(RGB(7, 8, 9))); }
+    EXPECT_TRUE(auditReports.empty()) << "an owner reported with no hook installed";
 }
 
 TEST(KernelOwnersTest, HandleAndSocketAreClosedAtTheEndOfTheirScope) {
