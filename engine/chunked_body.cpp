@@ -3,7 +3,7 @@
 // been read.
 #include "engine/chunked_body.h"
 
-#include "engine/hex_digit.h"
+#include "kit/hex_digit.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/hex_digit.h"
+#include "kit/hex_digit.h"
 #include "kit/bounded_format.h"
 
 #include "frame_state.h"
