@@ -30,7 +30,8 @@
     X(update_worker_test_3, 513, 539) /* 127.0.2.1-27: downloads side by side */                              \
     X(random_drive_test_3, 540, 547)                                                                           \
     X(lifecycle_soak_test_2, 548, 555)                                                                         \
-    X(bench_3, 556, 600) /* 556-585 feeds answering late, 586 silent, 587-592 stopped downloads */
+    X(bench_3, 556, 600) /* 556-570 answering late, 571-585 large bodies, 586 silent, 587-590 stops */      \
+    X(document_cost_test, 601, 604)
 
 enum class TestProgram {
 #define TEST_ADDRESS_PROGRAM(program, first, last) program,
