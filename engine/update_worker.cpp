@@ -20,6 +20,7 @@
 #include "kit/owners.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -270,18 +271,21 @@ void readDownload(const Step& step, HttpFetcher& fetcher, int32_t fetchResult, c
 // After a stop no download starts, and those in flight end within a wait step of their fetch:
 // each of their feeds ends with the download's status before the run does.
 DWORD runFeeds() {
-    Schedule schedule;
-    PoolPublication publication(schedule.pool);
+    // On the heap: six fetchers' work buffers would take the stack the parser's nesting needs.
+    std::unique_ptr<Schedule> schedule(new (std::nothrow) Schedule());
+    if (!schedule)
+        return 1;
+    PoolPublication publication(schedule->pool);
     for (;;) {
-        startDownloads(schedule);
-        if (schedule.pool.idle())
+        startDownloads(*schedule);
+        if (schedule->pool.idle())
             return stopAsked.raised() ? 1 : 0;
-        const int32_t slot = schedule.pool.awaitFinished(waitStepMs);
+        const int32_t slot = schedule->pool.awaitFinished(waitStepMs);
         if (slot < 0)
             continue;
-        readDownload(schedule.started[slot], schedule.pool.fetcher(slot), schedule.pool.result(slot),
-                     schedule.pool.url(slot));
-        schedule.pool.release(slot);
+        readDownload(schedule->started[slot], schedule->pool.fetcher(slot), schedule->pool.result(slot),
+                     schedule->pool.url(slot));
+        schedule->pool.release(slot);
     }
 }
 

@@ -417,7 +417,10 @@ TEST_F(UpdateWorkerTest, AStopEndsEveryDownloadInFlightWhateverItsStep) {
     for (int32_t i = 0; i < 6; ++i)
         ASSERT_TRUE(updating(i)) << "feed " << i;
     EXPECT_FALSE(updating(6));
+    const DWORD stopping = GetTickCount();
     stopUpdate();
+    // Generous: the fetcher's wait step is 50 ms, its idle time a minute.
+    EXPECT_LT(GetTickCount() - stopping, generousMs) << "the stop waited for a download to give up by itself";
 
     EXPECT_FALSE(updateRunning());
     for (int32_t i = 0; i < 6; ++i) {
