@@ -180,6 +180,9 @@ Reached reachFeed(int32_t position, Step& step) {
 void beginDownload(Schedule& schedule, Step&& step) {
     {
         FeedLock lock;
+        // A feed that waited for its host may have been switched off meanwhile.
+        if (!step.feed->enabled)
+            return;
         step.feed->beginUpdate();
         run.report->feedsChanged();
     }

@@ -347,7 +347,8 @@ std::vector<Item> numberedItems(int first, int count);
 
 // Twelve feeds, three on each of four hosts, whose servers answer only once the test lets them:
 // the downloads begin in list order, a feed whose host has two already waits while the ones
-// after it go first, and no more than six run at once.
+// after it go first (and is passed by when it is switched off meanwhile), and no more than six
+// run at once.
 TEST_F(UpdateWorkerTest, DownloadsRunSideBySideAtMostTwoToAHostAndSixInAll) {
     GatedServer farm;
     ASSERT_TRUE(farm.start({sideAddress(0), sideAddress(1), sideAddress(2), sideAddress(3)},
@@ -365,15 +366,22 @@ TEST_F(UpdateWorkerTest, DownloadsRunSideBySideAtMostTwoToAHostAndSixInAll) {
             begun.push_back(i);
     }
     EXPECT_EQ(begun, (std::vector<int32_t>{0, 1, 3, 4, 6, 7}));
+    {
+        // A feed waiting for its host is switched off: its turn passes it by.
+        FeedLock lock;
+        feeds.at(5).enabled = false;
+    }
     farm.openGate();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(farm.mostOpen(), 6);
     EXPECT_EQ(farm.mostOpenOnOneAddress(), 2);
-    EXPECT_EQ(farm.accepted(), 12);
+    EXPECT_EQ(farm.accepted(), 11);
     std::vector<std::string> expected;
-    for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(feedView(i).title, "Farm") << "feed " << i;
-        expected.insert(expected.end(), {"Farm", "N0", "N1"});
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(feedView(i).title, i == 5 ? "" : "Farm") << "feed " << i;
+        EXPECT_FALSE(updating(i)) << "feed " << i;
+        if (i != 5)
+            expected.insert(expected.end(), {"Farm", "N0", "N1"});
     }
     EXPECT_EQ(report.shownTitles(), expected);
 }
