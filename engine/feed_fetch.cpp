@@ -42,7 +42,11 @@ FeedFetch finished(FeedOutcome outcome, int32_t fetchResult, const char* statusT
 } // namespace
 
 FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed, const AbortFlag& abort) {
-    const int32_t result = fetcher.fetch(url, feedRequestHeaders);
+    return readFetchedFeed(fetcher, fetcher.fetch(url, feedRequestHeaders), url, parsed, abort);
+}
+
+FeedFetch readFetchedFeed(const HttpFetcher& fetcher, int32_t result, const char* url, Feed& parsed,
+                          const AbortFlag& abort) {
     if (result != FETCH_OK)
         return finished(FEED_DOWNLOAD_FAILED, result,
                         result == FETCH_ENCODED_BODY ? STATUS_ENCODED_BODY : STATUS_DOWNLOAD_FAILED);

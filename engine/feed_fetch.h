@@ -44,3 +44,7 @@ struct FeedFetch {
 // Downloads url with the plugin's request headers and reads the body into parsed. Only a 2xx
 // answer is read as a document; an answer without a status line has no data.
 FeedFetch fetchFeed(HttpFetcher& fetcher, const char* url, Feed& parsed, const AbortFlag& abort = AbortFlag::never());
+// The reading half of fetchFeed, for a download made elsewhere: fetcher's last fetch of url
+// returned fetchResult.
+FeedFetch readFetchedFeed(const HttpFetcher& fetcher, int32_t fetchResult, const char* url, Feed& parsed,
+                          const AbortFlag& abort = AbortFlag::never());

@@ -1,10 +1,13 @@
 // update_worker.cpp — the background update run: one run at a time, abortable, awaited at
-// shutdown. The worker never holds the feed lock while it downloads, parses, has a change shown
-// or reports new items (which the content sends as broadcasts), and the window thread keeps
-// delivering sent messages while it waits for the worker, so a broadcast in flight cannot leave
-// the two threads waiting for each other.
+// shutdown. The run's thread starts the feeds' downloads side by side in list order (a
+// DownloadPool) and reads each finished one itself, so documents are parsed one at a time; each
+// feed is stored, shown and announced as soon as its own download is read. The worker never
+// holds the feed lock while it downloads, parses, has a change shown or reports new items
+// (which the content sends as broadcasts), and the window thread keeps delivering sent messages
+// while it waits for the worker, so a broadcast in flight cannot leave the two threads waiting
+// for each other.
 // Winsock's header must come before windows.h.
-#include "engine/http_fetcher.h"
+#include "engine/download_pool.h"
 #include "engine/update_worker.h"
 
 #include "engine/abort_flag.h"
@@ -17,6 +20,7 @@
 #include "kit/owners.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -24,10 +28,10 @@
 
 namespace {
 
-struct FetcherSlot {
+struct PoolSlot {
     CriticalSection lock;
-    HttpFetcher* fetcher = nullptr; // the running run's fetcher, guarded by lock
-    bool stopRequested = false;     // guarded by lock; a run that publishes its fetcher late still sees it
+    DownloadPool* pool = nullptr; // the running run's downloads, guarded by lock
+    bool stopRequested = false;   // guarded by lock; a run that publishes its pool late still sees it
 };
 
 std::atomic<bool> running{false}; // set by the window thread, cleared by the worker
@@ -38,7 +42,7 @@ WorkerThread workerThread;        // the latest run's thread; owned by the outer
 bool stopWaiting = false;
 bool startDeferred = false;
 bool shutdownBegun = false; // from beginUpdateShutdown until the next start of the plugin
-FetcherSlot current;
+PoolSlot current;
 // Raised by a stop, lowered before a run's thread starts: the steps' long loops look at it.
 AbortFlag stopAsked;
 // What the latest run works on; written only while no worker thread exists.
@@ -47,21 +51,41 @@ UpdateRun run = {nullptr, false, nullptr};
 // However many items are new, one update announces at most this many of a feed, and no more than
 // the feed's "maxItems": a notification plugin shows each one, and a stop waits for each one.
 constexpr int32_t maxAnnouncedPerFeed = 20;
+// How long the run waits for a download at a time before it looks at the stop again.
+constexpr DWORD waitStepMs = 50;
 
-void publishFetcher(HttpFetcher* fetcher) {
+void publishPool(DownloadPool* pool) {
     SectionHold hold(current.lock);
-    current.fetcher = fetcher;
-    if (fetcher && current.stopRequested)
-        fetcher->abort();
+    current.pool = pool;
+    if (pool && current.stopRequested)
+        pool->abortAll();
 }
 
-// The run's fetcher is published for aborts for exactly as long as it exists, however the run ends.
-class FetcherPublication {
+// The run's downloads are published for aborts for exactly as long as they exist, however the
+// run ends.
+class PoolPublication {
 public:
-    explicit FetcherPublication(HttpFetcher& fetcher) { publishFetcher(&fetcher); }
-    ~FetcherPublication() { publishFetcher(nullptr); }
-    FetcherPublication(const FetcherPublication&) = delete;
-    FetcherPublication& operator=(const FetcherPublication&) = delete;
+    explicit PoolPublication(DownloadPool& pool) { publishPool(&pool); }
+    ~PoolPublication() { publishPool(nullptr); }
+    PoolPublication(const PoolPublication&) = delete;
+    PoolPublication& operator=(const PoolPublication&) = delete;
+};
+
+// An enabled feed of the list on its way through the run.
+struct Step {
+    Feed* feed = nullptr; // outlives the run: a settings read stops it before replacing the feeds
+    int32_t announceLimit = 0;
+    std::string url;
+    std::string hostKey;
+};
+
+// What the run's thread keeps between the downloads.
+struct Schedule {
+    DownloadPool pool;
+    int32_t nextPosition = 0;
+    bool listEnded = false;
+    std::vector<Step> waiting; // reached in list order while their host had no room
+    Step started[downloadSlots]; // the feed of each busy slot
 };
 
 void endStepFailed(Feed& feed, const char* statusText, std::string&& reasons = std::string()) {
@@ -134,66 +158,137 @@ bool announce(const Feed& feed, const std::string& caption, const std::vector<in
     return true;
 }
 
-enum class StepEnd { next, last, aborted };
+enum class Reached { feed, disabled, end };
 
-// One enabled feed's step, from marking its header to its announcements. The feed keeps the
-// items it last read until a new document replaces them, and after a failure too.
-StepEnd updateFeed(int32_t position, HttpFetcher& fetcher) {
-    Feed* feed = nullptr; // outlives the run: a settings read stops it before replacing the feeds
-    std::string url;
-    int32_t announceLimit = 0;
+// The feed at position, with what its step needs copied under the lock.
+Reached reachFeed(int32_t position, Step& step) {
+    FeedLock lock;
+    if (position >= run.feeds->count())
+        return Reached::end;
+    Feed& feed = run.feeds->at(position);
+    if (!feed.enabled)
+        return Reached::disabled;
+    step.feed = &feed;
+    step.url = feed.url();
+    step.announceLimit = feed.maxItems < 0 ? 0 : feed.maxItems;
+    if (step.announceLimit > maxAnnouncedPerFeed)
+        step.announceLimit = maxAnnouncedPerFeed;
+    return Reached::feed;
+}
+
+// Marks the feed's header and hands its address to a free slot, whose host has room.
+void beginDownload(Schedule& schedule, Step&& step) {
     {
         FeedLock lock;
-        if (position >= run.feeds->count())
-            return StepEnd::last;
-        feed = &run.feeds->at(position);
-        if (!feed->enabled)
-            return StepEnd::next;
-        url = feed->url();
-        announceLimit = feed->maxItems < 0 ? 0 : feed->maxItems;
-        if (announceLimit > maxAnnouncedPerFeed)
-            announceLimit = maxAnnouncedPerFeed;
-        feed->beginUpdate();
+        // A feed that waited for its host may have been switched off meanwhile.
+        if (!step.feed->enabled)
+            return;
+        step.feed->beginUpdate();
         run.report->feedsChanged();
     }
     run.report->showChanges();
+    const int32_t slot = schedule.pool.start(std::move(step.url), std::move(step.hostKey));
+    if (slot < 0) {
+        endStepFailed(*step.feed, feedStatusText(FEED_DOWNLOAD_FAILED));
+        return;
+    }
+    schedule.started[slot] = std::move(step);
+}
+
+// Fills the free slots in list order: first the feeds that waited for their host, then the
+// next ones of the list; a feed whose host has no room waits, and those after it go first.
+void fillSlots(Schedule& schedule) {
+    for (size_t i = 0; i < schedule.waiting.size() && !schedule.pool.full() && !stopAsked.raised();) {
+        if (!schedule.pool.hostHasRoom(schedule.waiting[i].hostKey)) {
+            ++i;
+            continue;
+        }
+        Step step = std::move(schedule.waiting[i]);
+        schedule.waiting.erase(schedule.waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        beginDownload(schedule, std::move(step));
+    }
+    while (!schedule.listEnded && !schedule.pool.full() && !stopAsked.raised()) {
+        Step step;
+        switch (reachFeed(schedule.nextPosition++, step)) {
+        case Reached::end: schedule.listEnded = true; break;
+        case Reached::disabled: break;
+        case Reached::feed:
+            step.hostKey = downloadHostKey(step.url.c_str());
+            if (schedule.pool.hostHasRoom(step.hostKey))
+                beginDownload(schedule, std::move(step));
+            else
+                schedule.waiting.push_back(std::move(step));
+            break;
+        }
+    }
+}
+
+// Memory that runs out while the next feeds are reached leaves them for the next run; the
+// feeds already downloading go on.
+void startDownloads(Schedule& schedule) {
+    try {
+        fillSlots(schedule);
+    } catch (const std::bad_alloc&) {
+        schedule.listEnded = true;
+        schedule.waiting.clear();
+    }
+}
+
+// A finished download's reading, storing and announcing. The feed keeps the items it last read
+// until a new document replaces them, and after a failure too. A download that finished after
+// the stop is not read: it ends as an aborted one does.
+void readDownload(const Step& step, HttpFetcher& fetcher, int32_t fetchResult, const char* url) {
+    Feed& feed = *step.feed;
+    if (stopAsked.raised()) {
+        endStepFailed(feed, feedStatusText(FEED_DOWNLOAD_FAILED));
+        return;
+    }
     try {
         Feed parsed("", "", true);
-        const FeedFetch fetched = fetchFeed(fetcher, url.c_str(), parsed, stopAsked);
+        const FeedFetch fetched = readFetchedFeed(fetcher, fetchResult, url, parsed, stopAsked);
         if (fetched.outcome != FEED_STORED) {
             // A stop while reading ends the run as one while downloading does.
             const bool aborted = fetched.fetchResult == FETCH_ABORTED || stopAsked.raised();
             // Why it failed is worked out before the lock is taken; a stopped run does not wait for it.
-            std::string reasons = aborted ? std::string() : failureReasons(fetcher, url.c_str(), fetched);
-            endStepFailed(*feed,
+            std::string reasons = aborted ? std::string() : failureReasons(fetcher, url, fetched);
+            endStepFailed(feed,
                           aborted && fetched.fetchResult == FETCH_OK ? feedStatusText(FEED_DOWNLOAD_FAILED)
                                                                      : fetched.statusText,
                           std::move(reasons));
-            return aborted ? StepEnd::aborted : StepEnd::next;
+            return;
         }
         std::vector<int32_t> newItems;
-        const bool searched = !run.announce || announceLimit == 0 || findNewItems(*feed, parsed, announceLimit, newItems);
-        const std::string caption = storeDocument(*feed, parsed);
-        if (!searched || !announce(*feed, caption, newItems))
-            return StepEnd::aborted;
+        const bool searched =
+            !run.announce || step.announceLimit == 0 || findNewItems(feed, parsed, step.announceLimit, newItems);
+        const std::string caption = storeDocument(feed, parsed);
+        if (searched)
+            announce(feed, caption, newItems);
     } catch (const std::bad_alloc&) {
         // Out of memory: what the step built is gone with the unwinding; the response storage
         // goes too, and the run carries on with the next feed.
         fetcher.discardResponse();
-        endStepFailed(*feed, feedStatusText(FEED_PARSE_ERROR));
+        endStepFailed(feed, feedStatusText(FEED_PARSE_ERROR));
     }
-    return StepEnd::next;
 }
 
+// After a stop no download starts, and those in flight end within a wait step of their fetch:
+// each of their feeds ends with the download's status before the run does.
 DWORD runFeeds() {
-    HttpFetcher fetcher;
-    FetcherPublication publication(fetcher);
-    for (int32_t position = 0;; ++position) {
-        switch (updateFeed(position, fetcher)) {
-        case StepEnd::next:    break;
-        case StepEnd::last:    return 0;
-        case StepEnd::aborted: return 1;
-        }
+    // On the heap: six fetchers' work buffers would take the stack the parser's nesting needs.
+    std::unique_ptr<Schedule> schedule(new (std::nothrow) Schedule());
+    if (!schedule)
+        return 1;
+    PoolPublication publication(schedule->pool);
+    for (;;) {
+        startDownloads(*schedule);
+        if (schedule->pool.idle())
+            return stopAsked.raised() ? 1 : 0;
+        const int32_t slot = schedule->pool.awaitFinished(waitStepMs);
+        if (slot < 0)
+            continue;
+        readDownload(schedule->started[slot], schedule->pool.fetcher(slot), schedule->pool.result(slot),
+                     schedule->pool.url(slot));
+        schedule->pool.release(slot);
     }
 }
 
@@ -231,13 +326,14 @@ void startUpdate(const UpdateRun& nextRun) {
 void stopUpdate() {
     if (!workerThread.started())
         return;
+    // Raised first, so that a run which sees a download aborted starts no other.
+    stopAsked.raise();
     {
         SectionHold hold(current.lock);
         current.stopRequested = true;
-        if (current.fetcher)
-            current.fetcher->abort();
+        if (current.pool)
+            current.pool->abortAll();
     }
-    stopAsked.raise();
     // A stop delivered by another stop's wait (a shutdown) must not return before the worker
     // has ended either, but the handle stays with the outer wait, which is still using it.
     if (stopWaiting) {

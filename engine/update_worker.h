@@ -1,5 +1,6 @@
 // update_worker.h — the background update run: one run at a time, abortable, awaited at
-// shutdown. All network work and parsing happen on the worker thread.
+// shutdown. A run downloads several feeds side by side on threads of its own and parses them
+// one at a time on the worker thread; nothing of it runs on the caller's thread.
 #pragma once
 
 #include <windows.h>
@@ -36,7 +37,7 @@ struct UpdateRun {
 // Starts a run unless one is in progress; a request during a run is not queued. While a stop
 // waits the request is deferred (see takeDeferredStart); after shutdown has begun it is refused.
 void startUpdate(const UpdateRun& run);
-// Aborts a running download and waits until the worker thread has ended, delivering messages
+// Aborts the running downloads and waits until the worker thread has ended, delivering messages
 // sent to this thread meanwhile (the worker may be sending a broadcast through the host). Safe
 // to re-enter from what it delivers: a nested stop waits for the same thread.
 void stopUpdate();

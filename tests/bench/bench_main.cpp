@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     ok = benchDiagnosis() && ok;
     ok = benchFetching() && ok;
     ok = benchSecureFetching() && ok;
+    ok = benchSideBySide() && ok;
     ok = benchDisplayList() && ok;
     ok = benchPainting() && ok;
     ok = benchWindowThread() && ok;

@@ -7,6 +7,7 @@ bool benchDiagnosis();
 bool benchNewItemCheck();
 bool benchFetching();
 bool benchSecureFetching();
+bool benchSideBySide();
 bool benchDisplayList();
 bool benchPainting();
 bool benchWindowThread();

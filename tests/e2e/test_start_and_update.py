@@ -79,12 +79,15 @@ class StartAndUpdate(unittest.TestCase):
         self.sandbox.write("Skimlet.rc", settings_text(settings, feeds()))
         news = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
         science = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
-        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {science.title}", "texts",
-                                      f"capture {self.sandbox.win('updated.png')}", "stop"])
-        self.assertEqual(out.code, 0, out.describe())
-
         failed = ["Missing - ERROR: Server answered 404 Not Found", "Empty - ERROR: Document contains no data",
                   "Broken - ERROR: Error parsing XML file", "Down - ERROR: Unable to download data from server"]
+        # The feeds download side by side and each shows as its own download ends: every one is
+        # waited for.
+        waits = [f"wait-text {WAIT_MS} {title}" for title in [news.title, science.title] + failed]
+        out = run_host(self.sandbox, ["broadcast @Skimlet.update"] + waits +
+                       ["texts", f"capture {self.sandbox.win('updated.png')}", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
+
         self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:3]] + failed +
                          [science.title] + [e.title for e in science.entries])
         expected = [news.description] + [e.description for e in news.entries[:3]] + [science.description] + \
@@ -96,10 +99,11 @@ class StartAndUpdate(unittest.TestCase):
         line_count = 4 + len(failed) + 1 + len(science.entries)
         self.assertEqual(picture.separator_rows(shot, geometry, PEN_COLOUR), [0, 4, 5, 6, 7, 8])
         self.assertEqual(picture.text_rows(shot, geometry), list(range(line_count)))
-        # Plain HTTP/1.0 requests in list order; the disabled feed is passed by.
+        # Plain HTTP/1.0 requests, one a feed, in whatever order the downloads beside each other
+        # ended; the disabled feed is passed by.
         paths = ["/news-rss.xml", "/missing.xml", "/empty.xml", "/broken.xml", "/science-rdf.xml"]
-        self.assertEqual(server.requests()[self.earlier_requests:],
-                         [(f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths])
+        self.assertEqual(sorted(server.requests()[self.earlier_requests:]),
+                         sorted((f"GET {path} HTTP/1.0", "Skimlet@BB4Win") for path in paths))
 
     def test_an_https_feed_is_read_through_tls_and_a_refused_certificate_fails_its_download(self):
         secure_feeds = [FeedEntry("Secure", f"https://{config.TLS_ADDRESS}/news-rss.xml", max_items=2),

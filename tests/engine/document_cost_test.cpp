@@ -1,18 +1,28 @@
 // What reading a document may cost: the heap of one update step stays within its budget for the
-// worst bodies at the response limit, and memory that runs out while a document is read gives a
-// parse error that leaves the feed alone and leaks nothing. Measured with the program's own
-// operator new, which counts every allocation and can be told to fail.
+// worst bodies at the response limit, a run that downloads side by side stays within its own,
+// and memory that runs out while a document is read gives a parse error that leaves the feed
+// alone and leaks nothing. Measured with the program's own operator new, which counts every
+// allocation and can be told to fail.
+// Winsock's header must come before windows.h.
+#include "engine/download_pool.h"
+#include "tests/support/gated_server.h"
+
 #include "engine/feed_document_reader.h"
+#include "engine/feed_lock.h"
 #include "engine/http_fetcher.h"
 #include "engine/link_index.h"
+#include "engine/update_worker.h"
 
 #include "repeated_text.h"
+#include "worst_bodies.h"
 #include "tests/support/heap_counter.h"
+#include "tests/support/test_addresses.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,35 +32,6 @@ namespace {
 // One update step may hold at most this much heap, the response storage included, and the items
 // that the feed keeps on show while the next document is read.
 constexpr long stepBudget = 72L * 1024 * 1024;
-
-const char utf8Head[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Cost</title>";
-const char tail[] = "</channel></rss>";
-
-// The most a body can be: the response limit less the shortest header block.
-constexpr size_t largestBody = HttpFetcher::responseLimit - 4;
-
-// The nodes of utf8Head: declaration, rss and its attribute, channel, title and its text.
-constexpr int utf8HeadNodes = 6;
-
-// `head`, then `unit` as often as the node bound and the size allow, then a comment that fills
-// the body up to the response limit; `unitNodes` is what one unit adds to the tree.
-std::string atTheLimit(const std::string& head, int headNodes, const std::string& unit, int unitNodes,
-                       const std::string& close = "") {
-    ++headNodes; // the comment
-    const std::string end = close + tail;
-    const size_t byNodes = static_cast<size_t>((maxDocumentNodes - headNodes) / unitNodes);
-    const size_t bySize = (largestBody - head.size() - end.size() - 7) / unit.size();
-    std::string body = head + repeat(unit, static_cast<int>(std::min(byNodes, bySize))) + "<!--";
-    body.append(largestBody - body.size() - 3 - end.size(), 'c');
-    return body + "-->" + end;
-}
-
-std::string attributeUnit() {
-    std::string unit = "<item";
-    for (int i = 0; i < maxElementAttributes; ++i)
-        unit += " a" + std::to_string(i) + "=''";
-    return unit + "/>";
-}
 
 std::string longText(const std::string& piece) {
     std::string body = std::string(utf8Head) + "<item><title>";
@@ -129,6 +110,58 @@ TEST(DocumentCost, OneStepStaysWithinItsBudgetWhateverTheBody) {
         std::printf("%-18s body %5.2f MB, step peak %5.2f MB\n", c.name, c.body.size() / 1048576.0,
                     total / 1048576.0);
     }
+}
+
+// A run holds at most one response in each download slot, and reads one document at a time:
+// its peak is the slots' responses and one step's cost: 112 MB.
+constexpr long runBudget = downloadSlots * (HttpFetcher::responseLimit + 1L) + stepBudget - (HttpFetcher::responseLimit + 1L);
+
+class NoReport final : public UpdateReport {
+public:
+    void feedsChanged() override {}
+    void showChanges() override {}
+    void newItem(const char*, const char*) override {}
+};
+
+// Three feeds on three servers send the same body, whose reading costs far more than the items
+// it leaves: the documents downloaded side by side are still read one after the other, so the
+// run's counted peak is one step's cost and the items the other feeds keep, never two readings.
+TEST(DocumentCost, ARunReadsOneDocumentAtATimeAndStaysWithinItsBudget) {
+    const std::string answer = answerAtTheLimit(atTheLimit(utf8Head, utf8HeadNodes, attributeUnit(), 1 + maxElementAttributes));
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    const StepCost step = measureStep(body);
+    ASSERT_EQ(step.outcome, DOC_STORED);
+    GatedServer servers;
+    std::vector<std::string> addresses;
+    for (int n = 0; n < 3; ++n)
+        addresses.push_back(testAddress(TestProgram::document_cost_test, n));
+    ASSERT_TRUE(servers.start(addresses, answer, 0, true));
+    FeedList feeds;
+    for (const std::string& address : addresses)
+        feeds.append(std::make_unique<Feed>("Cost", ("http://" + address + "/cost.xml").c_str(), true));
+    NoReport report;
+
+    const long baseline = heapCount().liveBytes;
+    restartHeapPeak();
+    startUpdate({&feeds, false, &report});
+    const DWORD started = GetTickCount();
+    while (updateRunning() && GetTickCount() - started < 120000)
+        Sleep(10);
+    ASSERT_FALSE(updateRunning());
+    const long runPeak = heapCount().peakBytes - baseline;
+    const long kept = heapCount().liveBytes - baseline;
+    for (int32_t i = 0; i < feeds.count(); ++i)
+        ASSERT_GT(feeds.at(i).itemCount(), 0) << "feed " << i;
+    EXPECT_LE(runPeak, step.heapBytes + kept) << "two documents were read at once";
+    const long total = downloadSlots * (HttpFetcher::responseLimit + 1L) + runPeak - kept;
+    EXPECT_LE(total, runBudget);
+    std::printf("run of 3 x %.2f MB: counted peak %.2f MB (one step %.2f MB, items kept %.2f MB), with %d "
+                "responses %.2f MB, budget %.2f MB\n",
+                body.size() / 1048576.0, runPeak / 1048576.0, step.heapBytes / 1048576.0, kept / 1048576.0,
+                static_cast<int>(downloadSlots), total / 1048576.0, runBudget / 1048576.0);
+    stopUpdate();
+    FeedLock lock;
+    feeds.clear();
 }
 
 TEST(DocumentCost, BodiesBeyondTheBoundsAreRefusedUnread) {

@@ -3,18 +3,24 @@
 // Winsock's header must come before windows.h.
 #include "tests/support/feed_replies.h"
 
+#include "tests/support/gated_server.h"
 #include "tests/support/heap_counter.h"
 #include "tests/support/test_addresses.h"
 
 #include "engine/display_list.h"
+#include "engine/download_pool.h"
 #include "engine/failure_reasons.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "kit/owners.h"
 #include "engine/update_worker.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,8 @@ std::string serverAddress(int n) { return testAddress(TestProgram::update_worker
 std::string serverUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test, n, path); }
 std::string otherAddress(int n) { return testAddress(TestProgram::update_worker_test_2, n); }
 std::string otherUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test_2, n, path); }
+std::string sideAddress(int n) { return testAddress(TestProgram::update_worker_test_3, n); }
+std::string sideUrl(int n, const std::string& path) { return testUrl(TestProgram::update_worker_test_3, n, path); }
 
 constexpr DWORD generousMs = 10000;
 // Long enough for a wrongly started run to show itself on loopback.
@@ -126,6 +134,29 @@ protected:
         return waitForRunEnd();
     }
 
+    // Whether the feed's header shows that its update is under way.
+    bool updating(int32_t position) {
+        FeedLock lock;
+        const Feed& feed = feeds.at(position);
+        return std::strcmp(feed.header(), *feed.title() ? feed.title() : feed.caption()) != 0;
+    }
+
+    // Until the run has reported this many changes in all (each feed's step two: marked, then
+    // stored or failed); false after the generous time-out.
+    bool waitForChanges(int count) {
+        const DWORD started = GetTickCount();
+        for (;;) {
+            {
+                FeedLock lock; // the report counts under it
+                if (report.changes >= count)
+                    return true;
+            }
+            if (GetTickCount() - started >= 2 * generousMs)
+                return false;
+            Sleep(5);
+        }
+    }
+
     FeedView feedView(int32_t position) {
         FeedLock lock;
         if (position >= feeds.count()) {
@@ -201,31 +232,49 @@ TEST_F(UpdateWorkerTest, DisabledFeedsKeepTitleAndItemsAndAreNotContacted) {
     EXPECT_EQ(neverEnabled.received().size(), 0u);
 }
 
-TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
-    const std::string good = rssDocument("Good", {{"G1", "http://example.org/g1"}});
+ScriptedReply silent() {
+    ScriptedReply reply;
+    reply.silent = true;
+    return reply;
+}
+
+// Each feed fails for its own reason or is stored, each as its own download ends, while a server
+// ahead of them in the list stays silent; the stop then ends the silent one alone.
+TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextWhileASilentServerHoldsBackNoOther) {
+    const ScriptedReply good = served(rssDocument("Good", {{"G1", "http://example.org/g1"}}));
     ScriptedReply missing;
     missing.blocks = {"HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html><body>Gone</body></html>"};
-    ScriptedServer server;
-    // The first run stores a document for every reachable feed; the second fails them in turn.
-    ASSERT_TRUE(server.start(
-        serverAddress(5),
-        {served(good), served(good), served(good), served(good), served(good), served(""),
-         served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>"),
-         served("<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title>"
-                "<entry><title>A1</title></entry></feed>"),
-         missing,
-         served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))}));
+    const struct {
+        ScriptedReply second; // the first run stores a document for every reachable feed
+    } replies[] = {
+        {served("")},
+        {served("<rss version=\"2.0\"><channel><title>Cut short</title><item><title>")},
+        {served("<?xml version=\"1.0\"?><feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Atom</title>"
+                "<entry><title>A1</title></entry></feed>")},
+        {missing},
+        {served(rssDocument("Better", {{"B1", "http://example.org/b1"}, {"B2", "http://example.org/b2"}}))},
+    };
+    ScriptedServer silentServer;
+    ASSERT_TRUE(silentServer.start(sideAddress(6), {silent()}));
+    ScriptedServer servers[5];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(servers[i].start(sideAddress(7 + i), {good, replies[i].second}));
     // A label longer than 63 characters is no name: the lookup fails without asking any resolver.
-    configure({{"Unresolved", "http://" + std::string(64, 'n') + "/feed.xml"},
+    configure({{"Silent", sideUrl(6, "/feed.xml")},
+               {"Unresolved", "http://" + std::string(64, 'n') + "/feed.xml"},
                {"Refused", serverUrl(4, "/feed.xml")},
-               {"Empty", serverUrl(5, "/empty.xml")},
-               {"Broken", serverUrl(5, "/broken.xml")},
-               {"Atom", serverUrl(5, "/atom.xml")},
-               {"Missing", serverUrl(5, "/missing.xml")},
-               {"Fine", serverUrl(5, "/fine.xml")}});
-
-    ASSERT_TRUE(updateAndWait());
-    ASSERT_TRUE(updateAndWait());
+               {"Empty", sideUrl(7, "/empty.xml")},
+               {"Broken", sideUrl(8, "/broken.xml")},
+               {"Atom", sideUrl(9, "/atom.xml")},
+               {"Missing", sideUrl(10, "/missing.xml")},
+               {"Fine", sideUrl(11, "/fine.xml")}});
+    for (int run = 0; run < 2; ++run) {
+        start();
+        // The silent feed's mark and both changes of each of the seven others.
+        ASSERT_TRUE(waitForChanges(16 * run + 15)) << "run " << run;
+        EXPECT_TRUE(updating(0)) << "run " << run << ": the silent server's download ended before the stop";
+        stopUpdate();
+    }
 
     struct Expected {
         const char* title;
@@ -234,6 +283,7 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
         const char* reasons; // what the answer tells; the document itself is not parsed again
     };
     const Expected expected[] = {
+        {"Silent - ERROR: Unable to download data from server", "", {}, ""},
         {"Unresolved - ERROR: Unable to download data from server", "", {},
          "The server's name did not resolve to an address."},
         {"Refused - ERROR: Unable to download data from server", "", {}, "No server took the connection on port 80."},
@@ -246,24 +296,152 @@ TEST_F(UpdateWorkerTest, EachFailureShowsItsStatusTextAndTheRunGoesOn) {
          "The server labels the answer \"text/html\", which is no XML type: it is probably not a feed."},
         {"Better", "http://example.org/Better", {"B1", "B2"}, ""},
     };
-    for (int32_t i = 0; i < 7; ++i) {
+    for (int32_t i = 0; i < 8; ++i) {
         const FeedView view = feedView(i);
         EXPECT_EQ(view.title, expected[i].title) << "feed " << i;
         EXPECT_EQ(view.link, expected[i].link) << "feed " << i;
         EXPECT_EQ(view.items, expected[i].items) << "feed " << i;
         EXPECT_EQ(view.reasons, expected[i].reasons) << "feed " << i;
     }
-    // A failure keeps the items last read under the status.
-    EXPECT_EQ(report.shownTitles(), (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title,
-                                                              "G1", expected[3].title, "G1", expected[4].title, "G1",
-                                                              expected[5].title, "G1", "Better", "B1", "B2"}));
-    EXPECT_EQ(report.changes, 2 * 2 * 7) << "every step: marked, then stored or failed";
+    // In list order, whichever download ended first; a failure keeps the items last read under
+    // the status.
+    EXPECT_EQ(report.shownTitles(),
+              (std::vector<std::string>{expected[0].title, expected[1].title, expected[2].title, expected[3].title,
+                                        "G1", expected[4].title, "G1", expected[5].title, "G1", expected[6].title,
+                                        "G1", "Better", "B1", "B2"}));
+    EXPECT_EQ(report.changes, 2 * 2 * 8) << "every step: marked, then stored or failed";
     EXPECT_EQ(report.shown, report.changes) << "every change is shown once";
     EXPECT_TRUE(report.lockFreeWhileShowing) << "a change was shown with the feed lock held";
-    server.stop();
-    EXPECT_EQ(requestedPaths(server),
-              (std::vector<std::string>{"/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml",
-                                        "/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml"}));
+    const char* paths[] = {"/empty.xml", "/broken.xml", "/atom.xml", "/missing.xml", "/fine.xml"};
+    for (int i = 0; i < 5; ++i) {
+        servers[i].stop();
+        EXPECT_EQ(requestedPaths(servers[i]), (std::vector<std::string>{paths[i], paths[i]}));
+    }
+}
+
+TEST(DownloadHostKey, OneHostWhateverTheLetterCaseAndOnePortAsTheAddressNamesIt) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool sameHost;
+    } cases[] = {
+        {"http://Example.ORG/a.xml", "http://example.org/b.xml", true},
+        {"http://example.org/a.xml", "http://example.org:80/a.xml", true},
+        {"https://example.org/a.xml", "https://example.org:443/b.xml", true},
+        {"feed://example.org/a.xml", "http://EXAMPLE.org/b.xml", true},
+        {"http://example.org/a.xml", "https://example.org/a.xml", false},
+        {"http://example.org:8080/a.xml", "http://example.org/a.xml", false},
+        {"http://example.org/a.xml", "http://www.example.org/a.xml", false},
+        {"http://127.0.0.1/a.xml", "http://127.0.0.2/a.xml", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(downloadHostKey(c.a).empty()) << c.a;
+        EXPECT_EQ(downloadHostKey(c.a) == downloadHostKey(c.b), c.sameHost) << c.a << " and " << c.b;
+    }
+    // Refused before connecting: it takes no host's place.
+    for (const char* refused : {"", "example.org/a.xml", "ftp://example.org/a.xml", "http://:80/a"})
+        EXPECT_EQ(downloadHostKey(refused), "") << refused;
+}
+
+std::vector<Item> numberedItems(int first, int count);
+
+// Twelve feeds, three on each of four hosts, whose servers answer only once the test lets them:
+// the downloads begin in list order, a feed whose host has two already waits while the ones
+// after it go first (and is passed by when it is switched off meanwhile), and no more than six
+// run at once.
+TEST_F(UpdateWorkerTest, DownloadsRunSideBySideAtMostTwoToAHostAndSixInAll) {
+    GatedServer farm;
+    ASSERT_TRUE(farm.start({sideAddress(0), sideAddress(1), sideAddress(2), sideAddress(3)},
+                           rssResponse(rssDocument("Farm", numberedItems(0, 2))), 0, false));
+    std::vector<FeedConfig> configs;
+    for (int i = 0; i < 12; ++i)
+        configs.push_back({"F" + std::to_string(i), sideUrl(i / 3, "/feed" + std::to_string(i) + ".xml")});
+    configure(configs);
+
+    start();
+    ASSERT_TRUE(farm.waitForOpen(6, 2 * generousMs));
+    std::vector<int32_t> begun;
+    for (int32_t i = 0; i < 12; ++i) {
+        if (updating(i))
+            begun.push_back(i);
+    }
+    EXPECT_EQ(begun, (std::vector<int32_t>{0, 1, 3, 4, 6, 7}));
+    {
+        // A feed waiting for its host is switched off: its turn passes it by.
+        FeedLock lock;
+        feeds.at(5).enabled = false;
+    }
+    farm.openGate();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(farm.mostOpen(), 6);
+    EXPECT_EQ(farm.mostOpenOnOneAddress(), 2);
+    EXPECT_EQ(farm.accepted(), 11);
+    std::vector<std::string> expected;
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(feedView(i).title, i == 5 ? "" : "Farm") << "feed " << i;
+        EXPECT_FALSE(updating(i)) << "feed " << i;
+        if (i != 5)
+            expected.insert(expected.end(), {"Farm", "N0", "N1"});
+    }
+    EXPECT_EQ(report.shownTitles(), expected);
+}
+
+DWORD processThreads() {
+    Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD count = 0;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    return count;
+}
+
+// Six downloads in flight, each held at another step: two receive from servers that do not
+// answer, two wait for a TLS handshake that a server never answers, two wait for a connection a
+// server never takes. One stop ends them all and the run: every thread is gone and every
+// connection closed; the feed that had not begun keeps its state.
+TEST_F(UpdateWorkerTest, AStopEndsEveryDownloadInFlightWhateverItsStep) {
+    GatedServer receiving;
+    GatedServer handshaking;
+    ScriptedServer neverAccepting;
+    ASSERT_TRUE(receiving.start({sideAddress(12), sideAddress(13)}, rssResponse(rssDocument("Never", {})), 0, false));
+    ASSERT_TRUE(handshaking.start({sideAddress(14)}, "", 0, false, 443));
+    ASSERT_TRUE(neverAccepting.startNeverAccepting(sideAddress(15)));
+    const std::vector<FeedConfig> configs = {{"Receive 1", sideUrl(12, "/feed.xml")},
+                                             {"Handshake 1", "https://" + sideAddress(14) + "/feed.xml"},
+                                             {"Connect 1", sideUrl(15, "/feed.xml")},
+                                             {"Receive 2", sideUrl(13, "/feed.xml")},
+                                             {"Handshake 2", "https://" + sideAddress(14) + "/other.xml"},
+                                             {"Connect 2", sideUrl(15, "/other.xml")},
+                                             {"Not begun", sideUrl(12, "/later.xml")}};
+    configure(configs);
+    const DWORD threadsBefore = processThreads();
+
+    start();
+    ASSERT_TRUE(receiving.waitForOpen(2, 2 * generousMs));
+    ASSERT_TRUE(handshaking.waitForOpen(2, 2 * generousMs));
+    for (int32_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(updating(i)) << "feed " << i;
+    EXPECT_FALSE(updating(6));
+    const DWORD stopping = GetTickCount();
+    stopUpdate();
+    // Generous: the fetcher's wait step is 50 ms, its idle time a minute.
+    EXPECT_LT(GetTickCount() - stopping, generousMs) << "the stop waited for a download to give up by itself";
+
+    EXPECT_FALSE(updateRunning());
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(feedView(i).title, configs[i].caption + downloadFailed);
+        EXPECT_FALSE(updating(i)) << "feed " << i;
+    }
+    EXPECT_EQ(feedView(6).title, "");
+    EXPECT_FALSE(updating(6));
+    EXPECT_EQ(processThreads(), threadsBefore) << "a download's thread outlived the stop";
+    EXPECT_TRUE(receiving.waitForAllClosed(generousMs));
+    EXPECT_TRUE(handshaking.waitForAllClosed(generousMs));
+    EXPECT_EQ(receiving.accepted(), 2);
+    EXPECT_EQ(handshaking.accepted(), 2);
 }
 
 TEST_F(UpdateWorkerTest, WhyAFeedFailedIsKeptBoundedUntilItsNextDocumentIsStored) {
@@ -294,29 +472,32 @@ TEST_F(UpdateWorkerTest, WhyAFeedFailedIsKeptBoundedUntilItsNextDocumentIsStored
     server.stop();
 }
 
-TEST_F(UpdateWorkerTest, StopDuringAHeldDownloadEndsTheRunThere) {
+TEST_F(UpdateWorkerTest, AHeldDownloadHoldsBackNoOtherFeedAndAStopEndsItThere) {
     ScriptedServer heldServer;
     ScriptedServer laterServer;
     ASSERT_TRUE(heldServer.start(serverAddress(6),
                                  {served(rssDocument("Held channel", {{"H1", "http://example.org/h1"}})), held()}));
     ASSERT_TRUE(laterServer.start(serverAddress(7), {served(rssDocument("Later channel", {{"L1", "http://example.org/l1"},
-                                                                                     {"L2", "http://example.org/l2"}}))}));
+                                                                                     {"L2", "http://example.org/l2"}})),
+                                                     served(rssDocument("Later again", {{"L3", "http://example.org/l3"}}))}));
     configure({{"Held", serverUrl(6, "/feed.xml")}, {"Later", serverUrl(7, "/feed.xml")}});
     ASSERT_TRUE(updateAndWait());
 
     start();
     ASSERT_TRUE(heldServer.waitForReplies(2, generousMs));
+    ASSERT_TRUE(waitForChanges(4 + 3)); // the first run's, Held marked, Later marked and stored
+    EXPECT_TRUE(updating(0));
     stopUpdate();
     EXPECT_FALSE(updateRunning());
 
     EXPECT_EQ(feedView(0).title, std::string("Held") + downloadFailed);
     EXPECT_EQ(feedView(0).items, std::vector<std::string>{"H1"});
     const FeedView later = feedView(1);
-    EXPECT_EQ(later.title, "Later channel");
-    EXPECT_EQ(later.items, (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(later.title, "Later again");
+    EXPECT_EQ(later.items, std::vector<std::string>{"L3"});
     Sleep(settleMs);
     laterServer.stop();
-    EXPECT_EQ(laterServer.received().size(), 1u);
+    EXPECT_EQ(laterServer.received().size(), 2u);
 }
 
 TEST_F(UpdateWorkerTest, NewItemsAreReportedOnlyWhenTheItemsBeforeLackTheirLinks) {
@@ -381,9 +562,9 @@ TEST_F(UpdateWorkerTest, OneUpdateAnnouncesAtMostMaxItemsAndNeverMoreThanTwenty)
     const std::string after = rssDocument("News", numberedItems(100, 30));
     std::vector<ScriptedReply> replies;
     std::vector<FeedConfig> configs;
-    for (const auto& c : cases) {
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         replies.push_back(served(before));
-        configs.push_back({"News", otherUrl(0, "/feed.xml"), true, c.maxItems});
+        configs.push_back({"F" + std::to_string(i), otherUrl(0, "/feed.xml"), true, cases[i].maxItems});
     }
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         replies.push_back(served(after));
@@ -395,18 +576,34 @@ TEST_F(UpdateWorkerTest, OneUpdateAnnouncesAtMostMaxItemsAndNeverMoreThanTwenty)
     ASSERT_TRUE(report.announced.empty());
     ASSERT_TRUE(updateAndWait());
 
-    // The feeds are updated in turn, so their announcements follow each other.
-    std::vector<std::string> expected;
-    for (const auto& c : cases) {
-        for (int n = 100; n < 100 + c.announced; ++n)
-            expected.push_back("News: N" + std::to_string(n));
+    // Each feed announces as soon as it is stored, its items together and in document order,
+    // whichever feed's download ended first.
+    std::vector<std::string> byFeed[sizeof cases / sizeof cases[0]];
+    std::string previousFeed;
+    std::vector<std::string> feedsInTurn;
+    for (const std::string& announced : report.announced) {
+        const std::string caption = announced.substr(0, announced.find(':'));
+        if (caption != previousFeed)
+            feedsInTurn.push_back(caption);
+        previousFeed = caption;
+        byFeed[std::stoi(caption.substr(1))].push_back(announced.substr(caption.size()));
     }
-    EXPECT_EQ(report.announced, expected);
+    std::vector<std::string> announcing;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        std::vector<std::string> expected;
+        for (int n = 100; n < 100 + cases[i].announced; ++n)
+            expected.push_back(": N" + std::to_string(n));
+        EXPECT_EQ(byFeed[i], expected) << "feed " << i;
+        if (cases[i].announced > 0)
+            announcing.push_back("F" + std::to_string(i));
+    }
+    std::sort(feedsInTurn.begin(), feedsInTurn.end());
+    EXPECT_EQ(feedsInTurn, announcing) << "a feed's announcements were split";
     EXPECT_EQ(feedView(0).items.size(), 30u) << "every item is stored, announced or not";
 }
 
 // A stop that comes while a huge document is read, after its download, ends the step there: the
-// feed keeps what it read before, the later feed is not visited, nothing is announced. The stop
+// feed keeps what it read before, the download beside it ends, nothing is announced. The stop
 // comes from a thread of its own once the parser's tree has grown, as the window thread's would.
 struct HugeStepStop {
     long treeBytes; // what the tree must have grown by before the stop
@@ -434,7 +631,7 @@ TEST_F(UpdateWorkerTest, AStopWhileAHugeDocumentIsReadEndsTheStepThere) {
     ScriptedServer later;
     ASSERT_TRUE(server.start(otherAddress(1), {served(rssDocument("Before", {{"K1", "http://example.org/k1"}})),
                                                served(huge)}));
-    ASSERT_TRUE(later.start(otherAddress(2), {served(rssDocument("Later", {})), served(rssDocument("Later", {}))}));
+    ASSERT_TRUE(later.start(otherAddress(2), {served(rssDocument("Later", {{"L1", "http://example.org/l1"}})), held()}));
     configure({{"Huge", otherUrl(1, "/huge.xml")}, {"Later", otherUrl(2, "/later.xml")}});
     announce = true;
     ASSERT_TRUE(updateAndWait());
@@ -451,8 +648,11 @@ TEST_F(UpdateWorkerTest, AStopWhileAHugeDocumentIsReadEndsTheStepThere) {
     EXPECT_EQ(view.title, std::string("Huge") + downloadFailed);
     EXPECT_EQ(view.items, std::vector<std::string>{"K1"});
     EXPECT_TRUE(report.announced.empty());
+    // The download beside it, held by its server, is stopped too.
+    EXPECT_EQ(feedView(1).title, std::string("Later") + downloadFailed);
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"L1"});
     later.stop();
-    EXPECT_EQ(later.received().size(), 1u);
+    EXPECT_EQ(later.received().size(), 2u);
 }
 
 TEST_F(UpdateWorkerTest, NothingIsReportedWithoutAnnouncing) {

@@ -11,6 +11,7 @@
 namespace {
 
 const std::string okHeader = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
+constexpr DWORD farmAnswerMs = 40;
 
 // Fixed bytes of every value from 0 to 255: the same garbage on every run.
 std::string garbage(size_t length) {
@@ -302,6 +303,15 @@ bool HostileServers::start() {
         if (!started)
             return false;
     }
+    // Good feeds answering a little late, side by side, so that a run has several downloads in
+    // flight when a stop, a settings read or the next start comes.
+    std::vector<std::string> farmAddresses;
+    for (int n = 0; !testAddress(TestProgram::random_drive_test_3, n).empty(); ++n) {
+        farmAddresses.push_back(testAddress(TestProgram::random_drive_test_3, n));
+        kinds.push_back({"side by side", "http://" + farmAddresses.back() + "/feed.xml", true});
+    }
+    if (!farm.start(farmAddresses, okHeader + goodFeed("Farm", 5), farmAnswerMs, true))
+        return false;
     // Beyond the drive's own range: a name whose name server never answers, and the drip.
     std::string error;
     if (!resolver.start(testAddress(TestProgram::random_drive_lookup, 0), error)) {
@@ -321,5 +331,6 @@ void HostileServers::stop() {
     for (auto& server : servers)
         server->stop();
     servers.clear();
+    farm.stop();
     resolver.stop();
 }

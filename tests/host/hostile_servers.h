@@ -1,9 +1,11 @@
 // hostile_servers.h — the loopback servers the random drive points its feeds at: good feeds,
-// slow drips, silence, endless bodies, garbage and hostile documents, one kind per address, and
-// a name server that never answers (the drive runs under tests/support/silent_resolver_run.sh).
+// slow drips, silence, endless bodies, garbage and hostile documents, one kind per address (one
+// farm of good feeds on several, answering side by side), and a name server that never answers
+// (the drive runs under tests/support/silent_resolver_run.sh).
 #pragma once
 
 // Winsock's header must come before windows.h.
+#include "tests/support/gated_server.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/silent_resolver.h"
 
@@ -29,5 +31,6 @@ public:
 private:
     std::vector<HostileServer> kinds;
     std::vector<std::unique_ptr<ScriptedServer>> servers;
+    GatedServer farm; // good feeds on several hosts that serve many downloads at once
     SilentResolver resolver;
 };

@@ -43,7 +43,7 @@ std::string feedCount(RandomSource& random) {
         return random.pick(large);
     }
     const std::vector<std::string> odd = {"0", "1", "12", "-1", "-2147483648", "99999999999999999999", "many", ""};
-    return random.percent(60) ? std::to_string(random.between(0, 6)) : random.pick(odd);
+    return random.percent(60) ? std::to_string(random.between(0, 12)) : random.pick(odd);
 }
 
 } // namespace
@@ -162,7 +162,8 @@ std::string settingsFile(RandomSource& random, const ServerUrls& servers) {
     addKey(file, random, "reconfigureUpdate", boolean(random));
     addKey(file, random, "popupNotify", boolean(random));
     addKey(file, random, "feedCount", feedCount(random));
-    const int feeds = random.between(0, 8);
+    // More than a run downloads at once, now and then several on one host.
+    const int feeds = random.between(0, 12);
     for (int n = 1; n <= feeds; ++n) {
         // Now and then a feed far down the list, or one that no count reaches.
         const int number = random.percent(10) ? random.pick(std::vector<int>{0, -1, 1000, 1001, 100000}) : n;

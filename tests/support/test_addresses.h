@@ -6,7 +6,8 @@
 
 #include <string>
 
-// X(program, first, last): 127.0.0.first to 127.0.0.last belong to program.
+// X(program, first, last): 127.0.0.first to 127.0.0.last belong to program. Past 255 a number
+// goes on into the next block: 512 + n is 127.0.2.n.
 #define TEST_ADDRESS_RANGES(X)                                                                                 \
     X(http_fetcher_test, 10, 47)                                                                               \
     X(update_worker_test_2, 50, 53) /* second ranges: kept items, huge steps, colliding links */               \
@@ -25,7 +26,12 @@
     X(bench, 180, 189) /* 180-182 and 185 fetches, 183 the update's feeds, 184 holds a download */             \
     X(random_drive_test, 190, 209)                                                                             \
     X(lifecycle_soak_test, 210, 229)                                                                           \
-    X(feedcheck_test, 231, 250)
+    X(feedcheck_test, 231, 250)                                                                                \
+    X(update_worker_test_3, 513, 539) /* 127.0.2.1-27: downloads side by side */                              \
+    X(random_drive_test_3, 540, 547)                                                                           \
+    X(lifecycle_soak_test_2, 548, 555)                                                                         \
+    X(bench_3, 556, 600) /* 556-570 answering late, 571-585 large bodies, 586 silent, 587-590 stops */      \
+    X(document_cost_test, 601, 604)
 
 enum class TestProgram {
 #define TEST_ADDRESS_PROGRAM(program, first, last) program,
@@ -47,8 +53,9 @@ constexpr bool testAddressRangesAreDisjoint() {
     constexpr int count = sizeof TEST_ADDRESS_RANGE_TABLE / sizeof TEST_ADDRESS_RANGE_TABLE[0];
     for (int i = 0; i < count; ++i) {
         const TestAddressRange& a = TEST_ADDRESS_RANGE_TABLE[i];
-        // 127.0.0.1 is the project's nginx; 0 and 255 are no host's.
-        if (a.first < 2 || a.last > 254 || a.first > a.last)
+        // 127.0.0.1 is the project's nginx; 0 and 255 are no host's in any block.
+        if (a.first < 2 || a.first > a.last || a.first % 256 == 0 || a.last % 256 == 255 ||
+            a.first / 256 != a.last / 256)
             return false;
         for (int j = i + 1; j < count; ++j) {
             const TestAddressRange& b = TEST_ADDRESS_RANGE_TABLE[j];
@@ -65,7 +72,8 @@ inline std::string testAddress(TestProgram program, int n) {
     const TestAddressRange& range = TEST_ADDRESS_RANGE_TABLE[static_cast<int>(program)];
     if (n < 0 || n > range.last - range.first)
         return std::string();
-    return "127.0.0." + std::to_string(range.first + n);
+    const int number = range.first + n;
+    return "127.0." + std::to_string(number / 256) + "." + std::to_string(number % 256);
 }
 
 // "http://" and the program's n-th address, then path; empty outside its range.

@@ -26,4 +26,5 @@ def address(program, n):
     first, last = RANGES[program]
     if not 0 <= n <= last - first:
         raise IndexError(f"{program} has no address {n}")
-    return f"127.0.0.{first + n}"
+    number = first + n
+    return f"127.0.{number // 256}.{number % 256}"

@@ -205,7 +205,12 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
     // A timer of 0 minutes with timer updates on starts one run after another.
     start(settingsFor({{"News", serverUrl(1, "/feed.xml")}, {"Later", serverUrl(2, "/feed.xml")}},
                       "Skimlet.timer: 0\nSkimlet.timerUpdate: true\n"));
-    ASSERT_TRUE(pumpUntil([&] { return news.waitForReplies(3, 0); }));
+    // The third run's held download holds back no other feed: Later is stored beside it.
+    ASSERT_TRUE(pumpUntil([&] { return news.waitForReplies(3, 0) && later.received().size() == 3; }));
+    ASSERT_TRUE(pumpUntil([] {
+        FeedLock lock;
+        return std::strcmp(feedList().at(1).header(), "Later channel") == 0;
+    }));
     {
         Watchdog watchdog("endPlugin during a held download", generousMs);
         EXPECT_NE(stopPlugin(), 0);
@@ -220,7 +225,7 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAHeldDownloadLeavesNoTimerAndNoWorker) {
     EXPECT_FALSE(updateRunning());
     EXPECT_FALSE(news.waitForReplies(4, 0));
     later.stop();
-    EXPECT_EQ(later.received().size(), 2u);
+    EXPECT_EQ(later.received().size(), 3u);
 }
 
 // A settings read replaces the feeds, so it stops a run first; with reconfigureUpdate on, a new
@@ -482,6 +487,8 @@ TEST_F(UpdateWorkerTest, SettingsReadReturnsPromptlyWhileAFeedServerStaysSilent)
     EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Silent", "(not updated yet)"}));
 }
 
+// The other feeds are stored while a server stays silent; a stop then ends the silent one's
+// download and contacts no feed again.
 TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
     ScriptedServer server;
     ScriptedServer later;
@@ -490,26 +497,28 @@ TEST_F(UpdateWorkerTest, EndPluginReturnsPromptlyWhileAFeedServerStaysSilent) {
     start(settingsFor({{"Silent", serverUrl(9, "/feed.xml")}, {"Later", serverUrl(10, "/feed.xml")}}));
     broadcast("@Skimlet.update");
     ASSERT_TRUE(server.waitForReplies(1, generousMs));
+    ASSERT_TRUE(pumpUntil([] { return feedView(1).title == "Later"; }));
     {
         Watchdog watchdog("endPlugin while a feed's server stays silent", generousMs);
         stopPlugin();
     }
     EXPECT_FALSE(updateRunning());
     EXPECT_EQ(feedView(0).title, std::string("Silent") + downloadFailed);
+    EXPECT_EQ(feedView(1).items, std::vector<std::string>{"L1"});
     devhost::pumpMessagesFor(settleMs);
     later.stop();
-    EXPECT_TRUE(later.received().empty()) << "the run went on after endPlugin";
+    EXPECT_EQ(later.received().size(), 1u) << "a feed was contacted again after endPlugin";
 }
 
-TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLaterFeed) {
+TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesReturnsPromptly) {
     ScriptedServer neverAccepting;
     ScriptedServer second;
     ASSERT_TRUE(neverAccepting.startNeverAccepting(serverAddress(11)));
     ASSERT_TRUE(second.start(serverAddress(12), {served(rssDocument("Second", {{"S1", "http://example.org/s1"}}))}));
     start(settingsFor({{"Pending", serverUrl(11, "/feed.xml")}, {"Second", serverUrl(12, "/feed.xml")}}));
     broadcast("@Skimlet.update");
-    // Lets the worker reach its connect; the outcome must be the same if it has not yet.
-    devhost::pumpMessagesFor(settleMs);
+    // The pending connect holds back no other feed.
+    ASSERT_TRUE(pumpUntil([] { return feedView(1).title == "Second"; }));
     ASSERT_TRUE(updateRunning());
     {
         Watchdog watchdog("endPlugin while a feed's connect is pending", generousMs);
@@ -519,7 +528,7 @@ TEST_F(UpdateWorkerTest, EndPluginDuringAConnectThatNeverCompletesContactsNoLate
     EXPECT_EQ(feedView(0).title, std::string("Pending") + downloadFailed);
     devhost::pumpMessagesFor(settleMs);
     second.stop();
-    EXPECT_TRUE(second.received().empty()) << "the second feed was contacted after endPlugin";
+    EXPECT_EQ(second.received().size(), 1u) << "a feed was contacted again after endPlugin";
 }
 
 } // namespace

@@ -255,18 +255,29 @@ private:
 };
 
 // The peers a cycle's feeds point at, by the number of their address.
-enum Peer { feedPeer, dripPeer, silentPeer, largePeer, endlessPeer, neverAcceptingPeer, refusingPeer, peerCount };
-const SoakManner soakManners[] = {SoakManner::feed, SoakManner::drip, SoakManner::silent, SoakManner::large,
-                                  SoakManner::endless};
+enum Peer {
+    feedPeer, dripPeer, silentPeer, largePeer, endlessPeer, neverAcceptingPeer, refusingPeer,
+    secondFeedPeer, secondLargePeer, peerCount
+};
+const struct {
+    Peer peer;
+    SoakManner manner;
+} soakPeers[] = {{feedPeer, SoakManner::feed},          {dripPeer, SoakManner::drip},
+                 {silentPeer, SoakManner::silent},      {largePeer, SoakManner::large},
+                 {endlessPeer, SoakManner::endless},    {secondFeedPeer, SoakManner::feed},
+                 {secondLargePeer, SoakManner::large}};
 
-std::string soakAddress(int n) {
-    return testAddress(TestProgram::lifecycle_soak_test, n);
+std::string soakAddress(int peer) {
+    return peer < secondFeedPeer ? testAddress(TestProgram::lifecycle_soak_test, peer)
+                                 : testAddress(TestProgram::lifecycle_soak_test_2, peer - secondFeedPeer);
 }
 
-// One cycle's settings: one to five feeds drawn from the peers, the timer at its smallest period.
+// One cycle's settings: one to ten feeds drawn from the peers, the timer at its smallest period.
+// Up to six of them download at once, two at most from one peer, so a stop meets several
+// downloads in flight, each at its own step.
 std::string randomSettings(std::minstd_rand& random) {
     const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
-    const int feeds = 1 + static_cast<int>(random() % 5);
+    const int feeds = 1 + static_cast<int>(random() % 10);
     std::string text = "Skimlet.timer: 0\n";
     text += std::string("Skimlet.timerUpdate: ") + (chance(70) ? "true" : "false") + "\n";
     text += std::string("Skimlet.reconfigureUpdate: ") + (chance(50) ? "true" : "false") + "\n";
@@ -375,9 +386,9 @@ TEST_F(LifecycleSoak, StartsAndStopsUnderLoadLeaveNothingBehind) {
     Watchdog wholeRun("the soak", 120000 + static_cast<DWORD>(cycles) * 2000);
     std::printf("soak: %d cycles in %d rounds, seed %u (SKIMLET_SOAK_CYCLES, SKIMLET_SOAK_SEED)\n", cycles, rounds, seed);
 
-    SoakServer servers[endlessPeer + 1];
-    for (int peer = feedPeer; peer <= endlessPeer; ++peer)
-        ASSERT_TRUE(servers[peer].start(soakAddress(peer), soakManners[peer])) << soakAddress(peer);
+    SoakServer servers[sizeof soakPeers / sizeof soakPeers[0]];
+    for (size_t i = 0; i < sizeof soakPeers / sizeof soakPeers[0]; ++i)
+        ASSERT_TRUE(servers[i].start(soakAddress(soakPeers[i].peer), soakPeers[i].manner)) << soakAddress(soakPeers[i].peer);
     ScriptedServer neverAccepting;
     ASSERT_TRUE(neverAccepting.startNeverAccepting(soakAddress(neverAcceptingPeer)));
     MessageWatch watch;
