@@ -76,6 +76,8 @@ function(skimlet_add_tinyxml source_dir)
         ${copy_dir}/tinyxmlparser.cpp)
     target_include_directories(tinyxml SYSTEM PUBLIC ${copy_dir})
     target_compile_options(tinyxml PRIVATE -w)
+    # The document's printing, copying and visiting are never on a measured path; the parse is.
+    set_source_files_properties(${copy_dir}/tinyxml.cpp TARGET_DIRECTORY tinyxml PROPERTIES COMPILE_OPTIONS -Os)
     if(MINGW)
         # The C library's own formatting and scanning, not MinGW's C99 ones (about 50 KB more in
         # the plugin): TinyXML converts only C89 forms. The C++ library asks for MinGW's in every
