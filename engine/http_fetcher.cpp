@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -22,10 +21,6 @@ constexpr int receiveBlockSize = receiveChunkSize - 1;
 constexpr DWORD waitStepMs = 50;
 
 const char emptyText[] = "";
-
-struct FreeDeleter {
-    void operator()(char* block) const { free(block); }
-};
 
 } // namespace
 
@@ -48,7 +43,6 @@ HttpFetcher::HttpFetcher(DWORD timeoutMs, DWORD wholeFetchMs) : idleTimeoutMs(ti
 }
 
 HttpFetcher::~HttpFetcher() {
-    free(response);
     WSACleanup();
 }
 
@@ -56,8 +50,8 @@ int32_t HttpFetcher::fetch(const char* url, const char* extraHeaders) {
     fetchStartTick = GetTickCount();
     responseLength = 0;
     lastTlsFailure = TLS_NO_FAILURE;
-    if (response)
-        response[0] = '\0';
+    if (response.get())
+        response.get()[0] = '\0';
     head = ResponseHead();
     hopsAsked = 0;
     int32_t result = followRedirects(url, extraHeaders);
@@ -118,9 +112,9 @@ int32_t HttpFetcher::finishBody() {
         return FETCH_OK;
     size_t decoded = 0;
     const size_t bodyLength = static_cast<size_t>(responseLength) - head.bodyOffset;
-    const ChunkedResult result = decodeChunked(response + head.bodyOffset, bodyLength, &decoded, abortRequested);
+    const ChunkedResult result = decodeChunked(response.get() + head.bodyOffset, bodyLength, &decoded, abortRequested);
     responseLength = static_cast<int32_t>(head.bodyOffset + decoded);
-    response[responseLength] = '\0';
+    response.get()[responseLength] = '\0';
     switch (result) {
     case CHUNKS_COMPLETE:
     case CHUNKS_CUT_SHORT: return FETCH_OK; // as a plain body cut short: what arrived is read
@@ -132,8 +126,8 @@ int32_t HttpFetcher::finishBody() {
 
 int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders) {
     responseLength = 0;
-    if (response)
-        response[0] = '\0';
+    if (response.get())
+        response.get()[0] = '\0';
     char request[requestBufferSize];
     const int requestLength = formatRequest(request, address, extraHeaders);
     if (requestLength < 0)
@@ -149,8 +143,8 @@ int32_t HttpFetcher::exchange(const UrlParts& address, const char* extraHeaders)
     if (abortRequested)
         return FETCH_ABORTED;
 
-    std::unique_ptr<char, FreeDeleter> chunk(static_cast<char*>(malloc(receiveChunkSize)));
-    if (!chunk)
+    HeapBlock<char> chunk(static_cast<char*>(malloc(receiveChunkSize)));
+    if (!chunk.get())
         return FETCH_RESPONSE_TOO_LARGE; // nothing could be stored without it
     Socket connection(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (connection.get() == INVALID_SOCKET)
@@ -313,33 +307,33 @@ bool HttpFetcher::appendToResponse(const char* block, int32_t size) {
         int32_t capacity = responseCapacity > 0 ? responseCapacity : 8192;
         while (capacity < needed)
             capacity = capacity > (responseLimit + 1) / 2 ? responseLimit + 1 : capacity * 2;
-        char* grown = static_cast<char*>(realloc(response, static_cast<size_t>(capacity)));
+        char* grown = static_cast<char*>(realloc(response.get(), static_cast<size_t>(capacity)));
         if (!grown)
             return false;
-        response = grown;
+        response.release(); // realloc has given the old block back
+        response.reset(grown);
         responseCapacity = capacity;
     }
-    memcpy(response + responseLength, block, static_cast<size_t>(size));
+    memcpy(response.get() + responseLength, block, static_cast<size_t>(size));
     responseLength += size;
-    response[responseLength] = '\0';
+    response.get()[responseLength] = '\0';
     return true;
 }
 
 void HttpFetcher::discardResponse() {
-    free(response);
-    response = nullptr;
+    response.reset();
     responseCapacity = 0;
     responseLength = 0;
 }
 
 const char* HttpFetcher::responseBody(int32_t* bodyLength) const {
-    const char* blankLine = responseLength > 0 ? strstr(response, "\r\n\r\n") : nullptr;
+    const char* blankLine = responseLength > 0 ? strstr(response.get(), "\r\n\r\n") : nullptr;
     if (!blankLine) {
         *bodyLength = 0;
         return emptyText;
     }
     const char* body = blankLine + 4;
-    *bodyLength = responseLength - static_cast<int32_t>(body - response);
+    *bodyLength = responseLength - static_cast<int32_t>(body - response.get());
     return body;
 }
 
@@ -348,5 +342,5 @@ void HttpFetcher::abort() {
 }
 
 const char* HttpFetcher::responseData() const {
-    return response ? response : emptyText;
+    return response.get() ? response.get() : emptyText;
 }

@@ -12,6 +12,7 @@
 #include "engine/http_request.h"
 #include "engine/http_response.h"
 #include "engine/tls_channel.h"
+#include "kit/owners.h"
 
 #include <atomic>
 #include <cstdint>
@@ -126,7 +127,7 @@ private:
     int32_t timedOut() const;
     bool appendToResponse(const char* block, int32_t size);
 
-    char* response = nullptr;     // received bytes plus one zero byte
+    HeapBlock<char> response;     // received bytes plus one zero byte
     int32_t responseCapacity = 0; // bytes allocated for response
     int32_t responseLength = 0;
     TlsFailure lastTlsFailure = TLS_NO_FAILURE;

@@ -4,6 +4,7 @@
 #include "view/feed_updates.h"
 
 #include "kit/exception_barrier.h"
+#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
@@ -29,7 +30,7 @@ public:
 
 ContentReport report;
 bool timerUpdate = false;
-UINT_PTR timerId = 0;
+Timer updateTimer;
 
 } // namespace
 
@@ -42,15 +43,13 @@ void setTimerUpdate(bool on) {
 }
 
 void armUpdateTimer(int32_t minutes) {
-    if (timerId != 0)
-        KillTimer(nullptr, timerId);
     // In unsigned 32 bits, where the product of any minutes is defined (it wraps).
     const UINT interval = static_cast<uint32_t>(minutes) * 60000u;
-    timerId = SetTimer(nullptr, 0, interval, updateTimerProc);
+    updateTimer.start(nullptr, 0, interval, updateTimerProc);
 }
 
 UINT_PTR updateTimerId() {
-    return timerId;
+    return updateTimer.timerId();
 }
 
 void startFeedUpdate() {
@@ -67,8 +66,7 @@ void CALLBACK updateTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 void contentShutdown() {
     // Whatever the wait below delivers, nothing arms a timer or starts a run from here on.
     beginUpdateShutdown();
-    KillTimer(nullptr, timerId);
-    timerId = 0;
+    updateTimer.stop();
     stopUpdate();
     releaseListView();
 }
