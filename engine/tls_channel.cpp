@@ -247,23 +247,27 @@ int32_t TlsChannel::receiveSome(char* buffer, int capacity, int* received) {
         }
         if (failed != TLS_NO_FAILURE)
             return FETCH_TLS_FAILED;
-        if (ended)
-            return FETCH_OK; // a record cut off by the closing is dropped with it
         if (encryptedLength > 0) {
-            const int32_t result = decryptNext();
+            bool tookRecord = false;
+            const int32_t result = decryptNext(tookRecord);
             if (result != FETCH_OK)
                 return result;
-            if (plainLength > 0 || ended)
+            // A record without data, such as a server's request for a new handshake, may have
+            // come with others behind it, even with the last ones before the closing.
+            if (tookRecord)
                 continue;
         }
+        if (ended)
+            return FETCH_OK; // a record cut off by the closing is dropped with it
         const int32_t result = receiveMore();
         if (result != FETCH_OK)
             return result;
     }
 }
 
-// Decrypts the first whole record of the encrypted bytes, if there is one yet.
-int32_t TlsChannel::decryptNext() {
+// Decrypts the first whole record of the encrypted bytes, if there is one yet; tookRecord tells
+// whether there was.
+int32_t TlsChannel::decryptNext(bool& tookRecord) {
     char* record = incoming.get() + encryptedStart;
     SecBuffer parts[4] = {{static_cast<unsigned long>(encryptedLength), SECBUFFER_DATA, record},
                           {0, SECBUFFER_EMPTY, nullptr},
@@ -273,6 +277,7 @@ int32_t TlsChannel::decryptNext() {
     const SECURITY_STATUS status = DecryptMessage(&context, &message, 0, nullptr);
     if (status == SEC_E_INCOMPLETE_MESSAGE)
         return FETCH_OK;
+    tookRecord = true;
     if (status == SEC_I_CONTEXT_EXPIRED) {
         ended = true; // the server's close_notify
         encryptedLength = 0;
@@ -291,6 +296,8 @@ int32_t TlsChannel::decryptNext() {
     }
     const unsigned long extraLength =
         extra && extra->cbBuffer <= static_cast<unsigned long>(encryptedLength) ? extra->cbBuffer : 0;
+    if (extraLength == static_cast<unsigned long>(encryptedLength))
+        return refuse(TLS_PROTOCOL); // a record of no bytes: reading on would never end
     if (status == SEC_I_RENEGOTIATE) {
         SecBuffer rest = {extraLength, SECBUFFER_EXTRA, nullptr};
         keepExtra(rest);

@@ -43,7 +43,7 @@ private:
     int32_t handshake(bool renegotiating);
     int32_t refuse(TlsFailure why);
     int32_t receiveMore();
-    int32_t decryptNext();
+    int32_t decryptNext(bool& tookRecord);
     void keepExtra(const SecBuffer& extra);
 
     ByteStream& transport;

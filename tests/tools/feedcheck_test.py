@@ -91,6 +91,58 @@ def _wait_for(lines, text, seconds=60):
     return False
 
 
+class TlsRelay:
+    """Takes one connection on address:443 and relays it to upstream:443. The client's bytes go
+    on at once; with holding, the server's bytes after the client's first application-data
+    record (the request) are kept until the server closes and then handed over in one piece."""
+
+    def __init__(self, address, upstream, holding):
+        self.address = address
+        self.held_bytes = 0
+        self._listener = socket.create_server((address, 443))
+        self._listener.settimeout(60)
+        self._upstream = upstream
+        self._holding = holding
+        self._requested = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def join(self):
+        self._thread.join(timeout=30)
+
+    def _run(self):
+        with self._listener:
+            client, _ = self._listener.accept()
+        with client, socket.create_connection((self._upstream, 443), timeout=60) as server:
+            forward = threading.Thread(target=self._client_to_server, args=(client, server), daemon=True)
+            forward.start()
+            held = b""
+            for block in iter(lambda: server.recv(65536), b""):
+                if self._holding and self._requested.is_set():
+                    held += block
+                else:
+                    client.sendall(block)
+            self.held_bytes = len(held)
+            client.sendall(held)
+            client.shutdown(socket.SHUT_WR)
+            forward.join(timeout=30)
+
+    def _client_to_server(self, client, server):
+        records = b""
+        try:
+            for block in iter(lambda: client.recv(65536), b""):
+                server.sendall(block)
+                records += block
+                # A record is a 5-byte header, its type first and its length last.
+                while len(records) >= 5 and len(records) >= 5 + int.from_bytes(records[3:5], "big"):
+                    if records[0] == 23:
+                        self._requested.set()
+                    records = records[5 + int.from_bytes(records[3:5], "big"):]
+            server.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
 def _drain(controller, shown):
     while True:
         try:
@@ -472,8 +524,15 @@ class Diagnosis(unittest.TestCase):
 
     def test_a_server_that_asks_for_a_new_handshake_during_the_download(self):
         """openssl's own server (TLS 1.2) asks for a renegotiation after the request, then sends
-        the feed in chunks; the download goes on and the feed comes whole, its chunks joined."""
-        server_address = address("tls_servers", 8)
+        the feed in chunks; the download goes on and the feed comes whole, its chunks joined,
+        whether the records come as they are sent or, as a slow reader finds them, the request,
+        the feed and the closing all in one receive."""
+        for holding in (False, True):
+            with self.subTest(held_until_closed=holding):
+                self.renegotiating_download(holding)
+
+    def renegotiating_download(self, holding):
+        server_address = address("feedcheck_test", 18)
         # Line-buffered, so that each line it says is read as it is said.
         server = subprocess.Popen(["stdbuf", "-oL", "openssl", "s_server", "-accept", f"{server_address}:443", "-tls1_2", "-naccept", "1",
                                    "-cert", os.path.join(CERTIFICATES, "good-88.pem"),
@@ -486,7 +545,9 @@ class Diagnosis(unittest.TestCase):
         tool = None
         try:
             self.assertTrue(listening.wait(30), b"".join(said))
-            tool = subprocess.Popen([EMULATOR, TOOL, "--json", f"https://{server_address}/feed.xml"],
+            # The certificate names the relay's address, which the tool asks for.
+            relay = TlsRelay(address("tls_servers", 8), server_address, holding)
+            tool = subprocess.Popen([EMULATOR, TOOL, "--json", f"https://{relay.address}/feed.xml"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             self.assertTrue(_wait_for(said, b"User-Agent: Skimlet@BB4Win"), b"".join(said))
             # The server reads its input in blocks, and a block of one letter is a command: "r"
@@ -501,6 +562,7 @@ class Diagnosis(unittest.TestCase):
             server.stdin.close()
             out, _ = tool.communicate(timeout=90)
             server.wait(timeout=30)
+            relay.join()
         finally:
             for process in (tool, server):
                 if process and process.poll() is None:
@@ -511,6 +573,7 @@ class Diagnosis(unittest.TestCase):
         self.assertEqual((doc["outcome"], doc["title"], [item["title"] for item in doc["items"]],
                           doc["diagnosis"]["chunked"]), ("stored", "Asked", ["After"], True))
         self.assertIn(b"1 server renegotiates", b"".join(said))
+        self.assertEqual(relay.held_bytes > 0, holding)
 
     def test_documents(self):
         mismatched = fixture("mismatched-end-tag.xml").decode().split("\n")
