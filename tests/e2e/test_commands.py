@@ -16,6 +16,7 @@ server = None
 NEWS = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
 SCIENCE = read_channel(os.path.join(config.SAMPLES, "science-rdf.xml"))
 PROBE = read_channel(os.path.join(config.SAMPLES, "nginx-probe.xml"))
+PROBE = read_channel(os.path.join(config.SAMPLES, "nginx-probe.xml"))
 ABOUT_LINES = [f"{config.IDENTITY['SKIMLET_NAME']} {config.IDENTITY['SKIMLET_VERSION']}\t",
                config.IDENTITY["SKIMLET_RELEASE_DATE"], "(core version: 1)", "", f"created by {config.IDENTITY['SKIMLET_AUTHOR']}"]
 
@@ -36,13 +37,15 @@ def cases():
     """(name, broadcast steps, menu steps or None when the menu has no such entry, what to print)."""
     probe_url = server.url("nginx-probe.xml")
     shown = ["texts", "menu"]
+    both_read = [f"wait-text {WAIT_MS} {PROBE.title}", f"wait-text {WAIT_MS} {SCIENCE.title}"]
     return [
         ("caption", ["broadcast @Skimlet.feeds.caption 1 Morning news"],
          ["menu", "choose Feeds > Science > caption = Morning news"], shown),
         ("url", [f"broadcast @Skimlet.feeds.url 0 {probe_url}"], ["menu", f"choose Feeds > News > url = {probe_url}"],
          shown),
-        ("update", ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {SCIENCE.title}"],
-         ["menu", "choose Force Update!", f"wait-text {WAIT_MS} {SCIENCE.title}"], ["texts"]),
+        # Both feeds download at once and either may be read first: the texts wait for both.
+        ("update", ["broadcast @Skimlet.update", *both_read],
+         ["menu", "choose Force Update!", *both_read], ["texts"]),
         ("maxitems", ["broadcast @Skimlet.feeds.maxitems 1 1"], ["menu", "choose Feeds > Morning news > max items = 1"],
          shown),
         ("toggle off", ["broadcast @Skimlet.feeds.toggle 0"], ["menu", "choose Feeds > News > enabled"], shown),

@@ -80,7 +80,8 @@ class OpeningLinks(unittest.TestCase):
             return "{} {}".format(*geometry.row_centre(row))
 
         # Each opening waits until the recorder has written, so the lines come in the script's order.
-        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {SCIENCE.title}",
+        # Both feeds download at once and either may be read first.
+        script = ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {NEWS.title}", f"wait-text {WAIT_MS} {SCIENCE.title}",
                   f"click {at(1)}", f"capture {sandbox.win('click.png')}",
                   "key enter", f"wait-file {WAIT_MS} {sandbox.win('opened-1')}",
                   "key down", f"capture {sandbox.win('down.png')}",

@@ -17,17 +17,21 @@ SCIENCE = os.path.join(config.SAMPLES, "science-rdf.xml")
 
 
 def science_titled(title):
-    """The science sample under another channel title: the last feed of a run, so the title
-    shows when the whole run has ended."""
+    """The science sample under another channel title, which shows when it has been read."""
     with open(SCIENCE, "rb") as file:
         text = file.read()
     return text.replace(b"<title>Fieldstone Science Digest</title>", f"<title>{title}</title>".encode(), 1)
 
 
+NEWS_V3_TITLE = "Riverside Courier, late edition"
+
+
 def news_retitled():
-    """Version 3: version 2 with an item's title changed and its link kept."""
+    """Version 3: version 2 with an item's title changed and its link kept, under a channel title
+    of its own that shows when it has been read."""
     with open(NEWS_V2, "rb") as file:
         text = file.read()
+    text = text.replace(b"<title>Riverside Courier</title>", f"<title>{NEWS_V3_TITLE}</title>".encode(), 1)
     return text.replace(b"<title>Weir repairs close the towpath for two weeks</title>",
                         b"<title>Weir repairs: towpath closed until the 26th</title>", 1)
 
@@ -60,12 +64,16 @@ class NewItems(unittest.TestCase):
             f"capture {box('v1.png')}",
             f"wait-file {WAIT_MS} {box('v2-served')}",
             "broadcast @Skimlet.update",
+            # The two feeds download at once: the second update has ended once Science shows its
+            # new title and News has announced its new item.
             f"wait-text {WAIT_MS} Science, June",
+            f"wait-log 1 {WAIT_MS}",
             "echo === second", "texts", "log",
             f"capture {box('v2.png')}",
             f"wait-file {WAIT_MS} {box('v3-served')}",
             "broadcast @Skimlet.update",
             f"wait-text {WAIT_MS} Science, July",
+            f"wait-text {WAIT_MS} {NEWS_V3_TITLE}",
             "echo === third", "texts", "log", "window",
             "stop",
         ])

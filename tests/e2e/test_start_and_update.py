@@ -110,9 +110,11 @@ class StartAndUpdate(unittest.TestCase):
                         FeedEntry("Expired", f"https://{config.EXPIRED_TLS_ADDRESS}/news-rss.xml")]
         self.sandbox.write("Skimlet.rc", settings_text(base_settings(), secure_feeds))
         refused = "Expired - ERROR: Unable to download data from server"
-        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {refused}", "texts", "stop"])
-        self.assertEqual(out.code, 0, out.describe())
         news = read_channel(os.path.join(config.SAMPLES, "news-rss.xml"))
+        # Both feeds download at once and either may end first.
+        out = run_host(self.sandbox, ["broadcast @Skimlet.update", f"wait-text {WAIT_MS} {refused}",
+                                      f"wait-text {WAIT_MS} {news.title}", "texts", "stop"])
+        self.assertEqual(out.code, 0, out.describe())
         self.assertEqual(titles(out.lines), [news.title] + [e.title for e in news.entries[:2]] + [refused])
         # Nothing went to the module's plain HTTP server.
         self.assertEqual(server.requested_paths(self.earlier_requests), [])
