@@ -63,8 +63,12 @@ fi
 # until this command has switched the served version, updates again and captures once more.
 screenshot="$run/skimlet.png"
 cat >"$run/main-job.txt" <<SCRIPT
-# The start's update ends with the last enabled feed, Broken, whose header then says why.
+# The feeds download side by side and end in any order: the start's update has ended once
+# every header shows its feed's title, or, for Broken, why it failed.
 wait-text 60000 Broken - ERROR: Error parsing XML file
+wait-text 60000 Riverside Courier
+wait-text 60000 Fieldstone Science Digest
+wait-text 60000 Allotment Notes
 # Down twice: the first key selects the first line, the second the news feed's first item.
 key down
 key down
@@ -84,6 +88,9 @@ leave
 wait-file 60000 $(win_path "$run/garden-gone")
 broadcast @Skimlet.update
 wait-text 60000 Garden - ERROR: Server answered 404 Not Found
+wait-text 60000 Riverside Courier
+wait-text 60000 Fieldstone Science Digest
+wait-text 60000 Broken - ERROR: Error parsing XML file
 wait-still 500 30000
 capture $(win_path "$run/skimlet-failed.png")
 stop
