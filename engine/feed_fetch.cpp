@@ -2,9 +2,9 @@
 // Winsock's header must come before windows.h.
 #include "engine/feed_fetch.h"
 
-#include "kit/bounded_format.h"
 #include "engine/feed_document_reader.h"
 #include "engine/feed_request.h"
+#include "kit/bounded_format.h"
 
 const char* const STATUS_ENCODED_BODY = " - ERROR: Server sent a compressed document";
 

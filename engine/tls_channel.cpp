@@ -2,9 +2,9 @@
 // (renegotiation included), the server's validation, and records split or joined in any way
 // across receives, within one fixed input buffer.
 #include "engine/http_fetcher.h"
+#include "engine/tls_channel.h"
 #include "kit/code_pages.h"
 #include "kit/owners.h"
-#include "engine/tls_channel.h"
 
 #include <schannel.h>
 #include <wincrypt.h>

@@ -11,12 +11,12 @@
 #include "engine/update_worker.h"
 
 #include "engine/abort_flag.h"
-#include "kit/exception_barrier.h"
 #include "engine/failure_reasons.h"
 #include "engine/feed_fetch.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "engine/link_index.h"
+#include "kit/exception_barrier.h"
 #include "kit/owners.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "base_settings_list.h"
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "kit/owners.h"
 #include "host_functions.h"
+#include "kit/owners.h"
 #include "settings_access.h"
 #include "style_index.h"
 

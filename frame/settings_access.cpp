@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "kit/hex_digit.h"
 #include "kit/bounded_format.h"
+#include "kit/hex_digit.h"
 
 #include "frame_state.h"
 #include "host_functions.h"

@@ -6,11 +6,11 @@
 #include "broadcast_dispatch.h"
 #include "content_hooks.h"
 #include "core_menu.h"
-#include "kit/exception_barrier.h"
 #include "frame_state.h"
 #include "host_functions.h"
 #include "host_interface.h"
 #include "host_messages.h"
+#include "kit/exception_barrier.h"
 #include "window_placement.h"
 #include "window_surface.h"
 

@@ -4,8 +4,8 @@
 
 #include "content_hooks.h"
 #include "frame_state.h"
-#include "kit/owners.h"
 #include "host_functions.h"
+#include "kit/owners.h"
 
 namespace {
 volatile LONG redrawPosted = 0; // 1 while a FRAME_MSG_REDRAW is on its way; coalesces requests

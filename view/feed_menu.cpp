@@ -1,12 +1,12 @@
 // feed_menu.cpp — the feed entries of the main menu, and the carrying out of the feed commands
 // they send.
-#include "kit/bounded_format.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
 #include "frame/content_hooks.h"
 #include "frame/core_menu.h"
 #include "frame/host_functions.h"
 #include "frame/identity.h"
+#include "kit/bounded_format.h"
 #include "view/feed_command.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"

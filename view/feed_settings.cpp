@@ -1,9 +1,7 @@
 // feed_settings.cpp — the content's settings read and write: the feed list, the timer and its
 // switches, the layout values and styles, and the metrics derived from them.
-#include "kit/bounded_format.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
@@ -11,6 +9,8 @@
 #include "frame/settings_access.h"
 #include "frame/style_index.h"
 #include "frame/window_surface.h"
+#include "kit/bounded_format.h"
+#include "kit/owners.h"
 #include "view/feed_settings_list.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"

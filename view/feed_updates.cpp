@@ -3,13 +3,13 @@
 // plugin, sent through the host from the worker's thread.
 #include "view/feed_updates.h"
 
-#include "kit/exception_barrier.h"
-#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/host_messages.h"
 #include "frame/window_surface.h"
+#include "kit/exception_barrier.h"
+#include "kit/owners.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/list_view.h"

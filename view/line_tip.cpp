@@ -2,9 +2,9 @@
 // runs on the window thread.
 #include "view/line_tip.h"
 
+#include "frame/frame_state.h"
 #include "kit/exception_barrier.h"
 #include "kit/owners.h"
-#include "frame/frame_state.h"
 
 namespace {
 

@@ -4,19 +4,19 @@
 #include "view/list_view.h"
 
 #include "engine/feed_lock.h"
+#include "engine/update_worker.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/identity.h"
-#include "kit/owners.h"
-#include "engine/update_worker.h"
 #include "frame/window_surface.h"
+#include "kit/owners.h"
 #include "view/browser_link.h"
 #include "view/feed_settings_record.h"
 #include "view/feed_store.h"
 #include "view/line_tip.h"
 #include "view/line_tip_text.h"
-#include "view/list_painting.h"
 #include "view/list_navigation.h"
+#include "view/list_painting.h"
 
 #include <shellapi.h>
 

@@ -9,12 +9,12 @@
 #include "host/probes/plugin_windows.h"
 #include "host/probes/png_writer.h"
 #include "host/probes/window_picture.h"
-#include "kit/owners.h"
-#include "host/shell/slit_window.h"
-#include "host/shell/notification_standin.h"
-#include "host/shell/message_routes.h"
-#include "host/shell/host_menu.h"
 #include "host/shell/call_records.h"
+#include "host/shell/host_menu.h"
+#include "host/shell/message_routes.h"
+#include "host/shell/notification_standin.h"
+#include "host/shell/slit_window.h"
+#include "kit/owners.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,13 +7,13 @@
 #include "bench_plugin.h"
 #include "tests/support/heap_counter.h"
 
-#include "view/feed_store.h"
 #include "engine/feed_lock.h"
 #include "frame/frame_state.h"
-#include "kit/owners.h"
 #include "frame/window_surface.h"
 #include "host/host_runtime.h"
+#include "kit/owners.h"
 #include "view/feed_settings_record.h"
+#include "view/feed_store.h"
 #include "view/list_view.h"
 
 #include <cstdio>

@@ -16,10 +16,10 @@
 #include "tests/support/test_addresses.h"
 
 #include "engine/feed_lock.h"
-#include "kit/owners.h"
 #include "engine/update_worker.h"
 #include "frame/frame_state.h"
 #include "host/host_runtime.h"
+#include "kit/owners.h"
 #include "view/feed_store.h"
 #include "view/feed_updates.h"
 

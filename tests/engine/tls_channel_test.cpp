@@ -3,9 +3,9 @@
 // test's own that speak no TLS or fall silent. Each test owns the addresses it listens on.
 #include "engine/http_fetcher.h"
 #include "host/probes/import_patch.h"
+#include "kit/owners.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_addresses.h"
-#include "kit/owners.h"
 #include "tools/file_bytes.h"
 
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "engine/failure_reasons.h"
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "kit/owners.h"
 #include "engine/update_worker.h"
+#include "kit/owners.h"
 
 #include <tlhelp32.h>
 

@@ -1,11 +1,11 @@
 // Message routing through the host window: registration, broadcast order with the sender
 // included, delivery from another thread, reconfiguration only to windows that asked for it.
-#include "kit/owners.h"
 #include "frame/host_interface.h"
+#include "host/host_runtime.h"
 #include "host/shell/contract_record.h"
 #include "host/shell/host_exports.h"
-#include "host/host_runtime.h"
 #include "host/shell/notification_standin.h"
+#include "kit/owners.h"
 
 #include <gtest/gtest.h>
 

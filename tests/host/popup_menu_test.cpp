@@ -2,10 +2,10 @@
 // it closes, and a number item first asks for its value in a box filled with the current one.
 // A timer plays the person, pressing keys in the popup and filling in the box.
 #include "host/host_runtime.h"
-#include "plugin_sandbox.h"
-#include "host/shell/notification_standin.h"
 #include "host/shell/host_menu.h"
+#include "host/shell/notification_standin.h"
 #include "kit/owners.h"
+#include "plugin_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include "engine/feed_lock.h"
 #include "engine/feed_model.h"
-#include "kit/owners.h"
 #include "frame/content_hooks.h"
 #include "frame/frame_state.h"
 #include "frame/window_surface.h"
+#include "kit/owners.h"
+#include "tests/support/gdi_ledger.h"
 #include "view/feed_store.h"
 #include "view/list_view.h"
-#include "tests/support/gdi_ledger.h"
 
 #include <memory>
 #include <string>
